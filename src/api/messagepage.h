@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+
+// One page of the inbox as the service answered it.
+struct MessagePage {
+    QList<QJsonObject> items;
+    int page = 1;
+    int total = 0; // messages that match the filters
+    int allTotal = 0; // every message of the account
+    int unreadTotal = 0; // unread messages of the account
+};

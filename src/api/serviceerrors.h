@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The service answered with something that is not the agreed JSON shape.
+class ServiceFormatError : public std::runtime_error
+{
+public:
+    explicit ServiceFormatError(const QString &what)
+        : std::runtime_error(what.toStdString())
+    {
+    }
+};
+
+// The exchange failed after a connection was made: TLS or HTTP protocol trouble.
+class TransportError : public std::runtime_error
+{
+public:
+    explicit TransportError(const QString &what)
+        : std::runtime_error(what.toStdString())
+    {
+    }
+};

@@ -1,0 +1,62 @@
+import QtQuick
+import Tovana
+
+// The root of the screens: shows the one the root state chose. A new screen key
+// means a fresh screen, even when it is of the same kind.
+Item {
+    id: root
+
+    required property TovanaAppState appState
+
+    Loader {
+        id: screenLoader
+        anchors.fill: parent
+        sourceComponent: root.componentFor(root.appState.screen)
+    }
+
+    Connections {
+        target: root.appState
+        function onScreenChanged() {
+            screenLoader.sourceComponent = null;
+            screenLoader.sourceComponent = root.componentFor(root.appState.screen);
+        }
+    }
+
+    function componentFor(screen) {
+        switch (screen) {
+        case TovanaAppState.MessageCenter:
+            return messageCenter;
+        case TovanaAppState.Consent:
+            return consent;
+        case TovanaAppState.QuickAccount:
+            return quickAccount;
+        default:
+            return signIn;
+        }
+    }
+
+    Component {
+        id: signIn
+        ScreenPlaceholder {
+            title: "登录"
+        }
+    }
+    Component {
+        id: messageCenter
+        ScreenPlaceholder {
+            title: "消息中心"
+        }
+    }
+    Component {
+        id: consent
+        ScreenPlaceholder {
+            title: "授权确认"
+        }
+    }
+    Component {
+        id: quickAccount
+        ScreenPlaceholder {
+            title: "快速创建账号"
+        }
+    }
+}

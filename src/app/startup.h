@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class Clock;
+class DesktopWindow;
+class LinkReceiver;
+class PreferencesStore;
+class QuickWindowHost;
+class SecureCredentialStore;
+class Session;
+class TovanaAppState;
+class UrlLauncher;
+
+// The operating-system services the client runs on.
+struct PlatformServices {
+    std::unique_ptr<SecureCredentialStore> credentialStore;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<UrlLauncher> urlLauncher;
+    LinkReceiver *links = nullptr; // not owned
+};
+
+// Brings the client up in its fixed order and owns what lives for the whole
+// process. Members are declared so that the screens go before the state they
+// draw, and the state before the session and the platform.
+class ClientStartup : public QObject
+{
+    Q_OBJECT
+
+public:
+    ClientStartup(PlatformServices platform, QUrl serviceBaseUrl, QObject *parent = nullptr);
+    ~ClientStartup() override;
+
+    // Makes the main window, applies its settings, then shows and focuses it.
+    // False when the window could not be made.
+    bool showWindow();
+
+    // Loads the session and puts the screens into the window. `startLink` is
+    // the link this process was started with, if any.
+    QCoro::Task<> run(std::optional<QUrl> startLink);
+
+    [[nodiscard]] DesktopWindow *desktopWindow() const { return m_desktopWindow.get(); }
+    [[nodiscard]] TovanaAppState *appState() const { return m_appState.get(); }
+    [[nodiscard]] QQmlApplicationEngine &engine() { return *m_engine; }
+
+private:
+    PlatformServices m_platform;
+    QUrl m_serviceBaseUrl;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<TovanaAppState> m_appState;
+    std::unique_ptr<QuickWindowHost> m_windowHost;
+    std::unique_ptr<DesktopWindow> m_desktopWindow;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+// Application names, the Material style and the fonts; before any window exists.
+void configureApplication();

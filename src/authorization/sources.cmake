@@ -1,0 +1,3 @@
+list(APPEND TOVANA_SOURCES
+    authorization/authorizationrequest.h authorization/authorizationrequest.cpp
+)

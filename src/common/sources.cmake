@@ -1,0 +1,3 @@
+list(APPEND TOVANA_SOURCES
+    common/detachedtask.h
+)

@@ -1,0 +1,3 @@
+list(APPEND TOVANA_SOURCES
+    desktop_shell/desktopwindow.h desktop_shell/desktopwindow.cpp
+)

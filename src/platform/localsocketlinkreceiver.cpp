@@ -1,0 +1,105 @@
+#include "localsocketlinkreceiver.h"
+
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr int handOverTimeoutMs = 3000;
+constexpr auto acknowledgement = "ok\n";
+
+bool isListening(const QString &serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    return socket.waitForConnected(handOverTimeoutMs);
+}
+}
+
+LocalSocketLinkReceiver::LocalSocketLinkReceiver(QObject *parent)
+    : LinkReceiver(parent)
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &LocalSocketLinkReceiver::accept);
+}
+
+QString LocalSocketLinkReceiver::defaultServerName()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? u"tovana-links"_s : runtime + u"/tovana-links"_s;
+}
+
+LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QString &serverName, const QUrl &link)
+{
+    const QByteArray text = link.toString(QUrl::FullyEncoded).toUtf8();
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(handOverTimeoutMs)) {
+        return HandOver::NoReceiver;
+    }
+    if (text.size() > maxLinkBytes || text.contains('\n')) {
+        return HandOver::Refused;
+    }
+    socket.write(text + '\n');
+    QByteArray answer;
+    while (socket.state() == QLocalSocket::ConnectedState && !answer.endsWith('\n') && socket.waitForReadyRead(handOverTimeoutMs)) {
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return answer == acknowledgement ? HandOver::Delivered : HandOver::Refused;
+}
+
+bool LocalSocketLinkReceiver::listen(const QString &serverName)
+{
+    if (m_server.listen(serverName)) {
+        return true;
+    }
+    // A socket left behind by a process that ended without closing it.
+    if (m_server.serverError() == QAbstractSocket::AddressInUseError && !isListening(serverName)) {
+        QLocalServer::removeServer(serverName);
+        return m_server.listen(serverName);
+    }
+    return false;
+}
+
+void LocalSocketLinkReceiver::deliver(const QUrl &link)
+{
+    if (link.isValid()) {
+        Q_EMIT linkReceived(link);
+    }
+}
+
+void LocalSocketLinkReceiver::accept()
+{
+    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that never finishes its line does not keep the connection.
+        QTimer::singleShot(handOverTimeoutMs, socket, &QLocalSocket::abort);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > maxLinkBytes) {
+                    socket->abort();
+                }
+                return;
+            }
+            const QByteArray line = socket->readLine(maxLinkBytes + 2);
+            if (line == "\n") {
+                socket->write(acknowledgement);
+                socket->disconnectFromServer();
+                Q_EMIT activationRequested();
+                return;
+            }
+            const QUrl link = QUrl::fromEncoded(line.chopped(1), QUrl::StrictMode);
+            if (!line.endsWith('\n') || !link.isValid() || link.scheme() != u"mingjiujiu"_s) {
+                socket->abort();
+                return;
+            }
+            socket->write(acknowledgement);
+            socket->disconnectFromServer();
+            deliver(link);
+        });
+    }
+}
