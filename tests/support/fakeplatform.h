@@ -1,0 +1,71 @@
+#pragma once
+
+#include "clock.h"
+#include "linkreceiver.h"
+#include "preferencesstore.h"
+#include "securecredentialstore.h"
+#include "urllauncher.h"
+#include "windowhost.h"
+
+#include <QMap>
+#include <QStringList>
+
+// In-memory stand-ins for the operating-system services.
+
+class MemoryCredentialStore final : public SecureCredentialStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    QMap<QString, QString> entries;
+    QStringList log; // "read key", "write key", "remove key", in call order
+    bool unavailable = false; // every call throws StorageError, as without a keyring
+};
+
+class MemoryPreferencesStore final : public PreferencesStore
+{
+public:
+    [[nodiscard]] std::optional<QString> value(const QString &key) const override;
+    void remove(const QString &key) override;
+
+    QMap<QString, QString> entries;
+};
+
+class FakeClock final : public Clock
+{
+public:
+    [[nodiscard]] QDateTime now() const override { return current; }
+    QDateTime current = QDateTime::currentDateTime();
+};
+
+class FakeWindowHost final : public WindowHost
+{
+public:
+    void setSkipTaskbar(bool skip) override;
+    [[nodiscard]] bool isMinimized() const override { return minimized; }
+    void restore() override;
+    void show() override;
+    void hide() override;
+    void focus() override;
+
+    bool minimized = false;
+    bool visible = false;
+    QStringList calls;
+};
+
+class FakeUrlLauncher final : public UrlLauncher
+{
+public:
+    QCoro::Task<bool> open(QUrl uri) override;
+
+    QList<QUrl> opened;
+    bool succeeds = true;
+};
+
+class FakeLinkReceiver final : public LinkReceiver
+{
+public:
+    void deliver(const QUrl &link) { Q_EMIT linkReceived(link); }
+};

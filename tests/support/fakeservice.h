@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QUrl>
+
+// A scriptable stand-in for the notification service on 127.0.0.1. Tests script
+// the answer of each route and read back exactly what was sent.
+class FakeService : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    struct Request {
+        QByteArray method;
+        QString path;
+        QByteArray query; // as sent, still percent-encoded
+        QList<QPair<QString, QString>> queryItems; // decoded, in order ("+" is a space)
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        bool held = false; // kept until releaseHeld()
+    };
+
+    static Answer json(int status, const QJsonObject &payload);
+    static Answer error(int status, const QString &message);
+    static Answer empty(int status);
+    // A sign-in or refresh answer carrying a token pair.
+    static Answer tokens(const QString &accessToken, const QString &refreshToken);
+
+    explicit FakeService(QObject *parent = nullptr);
+
+    [[nodiscard]] QUrl baseUrl() const;
+
+    // Queues an answer for a route. Each request takes the next one; the last
+    // one stays and answers every later request.
+    void script(const QByteArray &method, const QString &path, const Answer &answer);
+
+    [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+    [[nodiscard]] QList<Request> requestsTo(const QString &path) const;
+
+    // Answers every request that waits on a held answer.
+    void releaseHeld();
+
+Q_SIGNALS:
+    void requestReceived(const QString &path);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    static void write(QTcpSocket *socket, const Answer &answer);
+
+    quint16 m_port = 0;
+    QHash<QString, QList<Answer>> m_scripts;
+    QList<Request> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, Answer>> m_held;
+};
