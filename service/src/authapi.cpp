@@ -1,0 +1,164 @@
+#include "authapi.h"
+
+#include "accountstore.h"
+#include "eventhub.h"
+#include "jsonrequest.h"
+#include "loginthrottle.h"
+#include "passwordhasher.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString sessionExpired = u"登录状态已失效，请重新登录"_s;
+const QString wrongCredentials = u"账号或密码错误"_s;
+const QString tooManyAttempts = u"尝试次数过多，请稍后再试"_s;
+
+} // namespace
+
+Authenticated requireSession(const HttpRequest &request, const TokenStore &tokens, const QDateTime &now)
+{
+    const QString token = request.bearerToken();
+    if (token.isEmpty())
+        throw ApiError::unauthorized(u"请先登录"_s);
+    const std::optional<Authenticated> session = tokens.authenticate(token, now);
+    if (!session)
+        throw ApiError::unauthorized(sessionExpired);
+    return *session;
+}
+
+AuthApi::AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle,
+                 EventHub &events, Clock clock)
+    : m_accounts(accounts)
+    , m_tokens(tokens)
+    , m_hasher(hasher)
+    , m_throttle(throttle)
+    , m_events(events)
+    , m_clock(std::move(clock))
+{
+}
+
+void AuthApi::registerRoutes(HttpServer &server)
+{
+    using Method = QHttpServerRequest::Method;
+    server.route(Method::Post, u"/api/v1/auth/register"_s, [this](const HttpRequest &r) { return registerAccount(r); });
+    server.route(Method::Post, u"/api/v1/auth/login"_s, [this](const HttpRequest &r) { return login(r); });
+    server.route(Method::Post, u"/api/v1/auth/refresh"_s, [this](const HttpRequest &r) { return refresh(r); });
+    server.route(Method::Post, u"/api/v1/auth/logout"_s, [this](const HttpRequest &r) { return logout(r); });
+    server.route(Method::Get, u"/api/v1/me"_s, [this](const HttpRequest &r) { return me(r); });
+}
+
+QString AuthApi::validatedEmail(const QString &text)
+{
+    static const QRegularExpression shape(u"^[^@\\s]+@[^@\\s]+$"_s);
+    const QString email = text.trimmed();
+    if (email.size() > 254 || !shape.match(email).hasMatch())
+        throw ApiError::badRequest(u"请输入正确邮箱"_s);
+    return email;
+}
+
+void AuthApi::checkNewPassword(const QString &password)
+{
+    if (password.size() < 8)
+        throw ApiError::badRequest(u"密码至少 8 位"_s);
+    if (password.size() > 128)
+        throw ApiError::badRequest(u"密码不能超过 128 位"_s);
+}
+
+QJsonObject AuthApi::sessionJson(const TokenPair &pair, qint64 accountId) const
+{
+    QJsonObject data{
+        {u"access_token"_s, pair.accessToken},
+        {u"refresh_token"_s, pair.refreshToken},
+        {u"token_type"_s, u"Bearer"_s},
+        {u"expires_in"_s, pair.accessExpiresInSeconds},
+    };
+    if (const std::optional<Account> account = m_accounts.findById(accountId))
+        data.insert(u"profile"_s, account->toProfileJson());
+    return data;
+}
+
+HttpReply AuthApi::registerAccount(const HttpRequest &request)
+{
+    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QString email = validatedEmail(JsonRequest::requiredString(body, u"email"_s));
+    const QString password = JsonRequest::requiredString(body, u"password"_s);
+    checkNewPassword(password);
+    QString displayName;
+    if (const std::optional<QString> given = JsonRequest::optionalString(body, u"display_name"_s)) {
+        displayName = given->trimmed();
+        if (displayName.isEmpty())
+            throw ApiError::badRequest(u"请输入你的称呼"_s);
+        if (displayName.size() > 40)
+            throw ApiError::badRequest(u"称呼不能超过 40 个字"_s);
+    }
+
+    const QDateTime now = m_clock();
+    AccountStore::CreateError error = AccountStore::CreateError::None;
+    const std::optional<Account> account =
+        m_accounts.create(email, QString(), displayName, m_hasher.hash(password), now, &error);
+    if (!account)
+        throw ApiError::conflict(u"该邮箱已注册"_s);
+    const TokenPair pair = m_tokens.startSession(account->id, now);
+    return {201, {{u"data"_s, sessionJson(pair, account->id)}}};
+}
+
+HttpReply AuthApi::login(const HttpRequest &request)
+{
+    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QString identifier = JsonRequest::requiredString(body, u"login"_s).trimmed();
+    const QString password = JsonRequest::requiredString(body, u"password"_s);
+    if (identifier.isEmpty())
+        throw ApiError::badRequest(u"请输入用户名或邮箱"_s);
+
+    const QDateTime now = m_clock();
+    if (m_throttle.isBlocked(identifier, now))
+        throw ApiError::tooMany(tooManyAttempts);
+
+    const std::optional<Account> account = m_accounts.findByLogin(identifier);
+    bool valid = false;
+    if (account)
+        valid = m_hasher.verify(password, account->passwordHash);
+    else
+        m_hasher.burnVerification(password);
+    if (!valid) {
+        m_throttle.recordFailure(identifier, now);
+        throw ApiError::unauthorized(wrongCredentials);
+    }
+    m_throttle.recordSuccess(identifier);
+    const TokenPair pair = m_tokens.startSession(account->id, now);
+    return {200, {{u"data"_s, sessionJson(pair, account->id)}}};
+}
+
+HttpReply AuthApi::refresh(const HttpRequest &request)
+{
+    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QString token = JsonRequest::requiredString(body, u"refresh_token"_s);
+    TokenStore::RefreshError error = TokenStore::RefreshError::None;
+    const std::optional<TokenPair> pair = m_tokens.refresh(token, m_clock(), &error);
+    if (!pair)
+        throw ApiError::unauthorized(sessionExpired);
+    return {200, {{u"data"_s, sessionJson(*pair, pair->accountId)}}};
+}
+
+HttpReply AuthApi::logout(const HttpRequest &request)
+{
+    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QString token = JsonRequest::requiredString(body, u"refresh_token"_s);
+    // Signing out always succeeds from the caller's point of view; an unknown
+    // token simply has nothing left to revoke.
+    if (const qint64 sessionId = m_tokens.revokeByRefreshToken(token, m_clock()))
+        m_events.closeSession(sessionId);
+    return {200, {{u"data"_s, QJsonObject{}}}};
+}
+
+HttpReply AuthApi::me(const HttpRequest &request)
+{
+    const Authenticated session = requireSession(request, m_tokens, m_clock());
+    const std::optional<Account> account = m_accounts.findById(session.accountId);
+    if (!account)
+        throw ApiError::unauthorized(sessionExpired);
+    return {200, {{u"data"_s, account->toProfileJson()}}};
+}

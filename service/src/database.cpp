@@ -1,0 +1,177 @@
+#include "database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// Schema version 1. Message ids come from AUTOINCREMENT so a deleted id is
+// never handed out again: clients match realtime events to list entries by id.
+const char *const schemaV1[] = {
+    "CREATE TABLE accounts ("
+    " id INTEGER PRIMARY KEY,"
+    " account_number TEXT NOT NULL UNIQUE,"
+    " email TEXT UNIQUE COLLATE NOCASE,"
+    " username TEXT UNIQUE COLLATE NOCASE,"
+    " display_name TEXT NOT NULL DEFAULT '',"
+    " password_hash TEXT NOT NULL,"
+    " created_at TEXT NOT NULL)",
+    "CREATE TABLE sessions ("
+    " id INTEGER PRIMARY KEY,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " created_at INTEGER NOT NULL,"
+    " revoked_at INTEGER)",
+    "CREATE TABLE access_tokens ("
+    " token_hash TEXT PRIMARY KEY,"
+    " session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+    " expires_at INTEGER NOT NULL)",
+    "CREATE TABLE refresh_tokens ("
+    " token_hash TEXT PRIMARY KEY,"
+    " session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+    " expires_at INTEGER NOT NULL,"
+    " used_at INTEGER)",
+    "CREATE TABLE applications ("
+    " id INTEGER PRIMARY KEY,"
+    " client_id TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " description TEXT NOT NULL DEFAULT '',"
+    " sender_key_hash TEXT NOT NULL UNIQUE,"
+    " created_at TEXT NOT NULL)",
+    "CREATE TABLE application_redirect_uris ("
+    " application_id INTEGER NOT NULL REFERENCES applications(id) ON DELETE CASCADE,"
+    " uri TEXT NOT NULL,"
+    " PRIMARY KEY (application_id, uri))",
+    "CREATE TABLE authorization_codes ("
+    " code_hash TEXT PRIMARY KEY,"
+    " application_id INTEGER NOT NULL REFERENCES applications(id) ON DELETE CASCADE,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " redirect_uri TEXT NOT NULL,"
+    " code_challenge TEXT NOT NULL,"
+    " expires_at INTEGER NOT NULL,"
+    " used_at INTEGER)",
+    "CREATE TABLE messages ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " application_id INTEGER REFERENCES applications(id) ON DELETE SET NULL,"
+    " title TEXT NOT NULL,"
+    " body TEXT NOT NULL,"
+    " level TEXT NOT NULL,"
+    " source_name TEXT NOT NULL,"
+    " created_at TEXT NOT NULL,"
+    " read_at TEXT)",
+    "CREATE INDEX messages_by_account ON messages (account_id, created_at DESC, id DESC)",
+    "CREATE INDEX sessions_by_account ON sessions (account_id)",
+    "CREATE INDEX access_tokens_by_session ON access_tokens (session_id)",
+    "CREATE INDEX refresh_tokens_by_session ON refresh_tokens (session_id)",
+};
+
+} // namespace
+
+QString Database::fileInDataDirectory(const QString &directory)
+{
+    QDir dir(directory);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(directory))
+            throw DatabaseError("cannot create the data directory " + directory.toStdString());
+        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString path = dir.absoluteFilePath(QStringLiteral("tovana.sqlite3"));
+    if (!QFileInfo::exists(path)) {
+        // Created here rather than by SQLite so that it is private from the
+        // first byte; SQLite gives its journal files the same permissions.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw DatabaseError("cannot create " + path.toStdString());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return path;
+}
+
+Database::Database(const QString &path)
+    : m_connectionName(QStringLiteral("tovana-service-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const std::string reason = db.lastError().text().toStdString();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DatabaseError("cannot open the database: " + reason);
+    }
+    run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (path != inMemory())
+        run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    migrate();
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlQuery Database::prepare(const QString &sql) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.prepare(sql))
+        throw DatabaseError("cannot prepare statement: " + query.lastError().text().toStdString());
+    return query;
+}
+
+void Database::exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw DatabaseError("statement failed: " + query.lastError().text().toStdString());
+}
+
+void Database::run(const QString &sql)
+{
+    QSqlQuery query = prepare(sql);
+    exec(query);
+}
+
+void Database::migrate()
+{
+    QSqlQuery versionQuery = prepare(QStringLiteral("PRAGMA user_version"));
+    exec(versionQuery);
+    const int version = versionQuery.next() ? versionQuery.value(0).toInt() : 0;
+    versionQuery.finish();
+    if (version >= 1)
+        return;
+
+    Transaction transaction(*this);
+    for (const char *statement : schemaV1)
+        run(QString::fromLatin1(statement));
+    run(QStringLiteral("PRAGMA user_version = 1"));
+    transaction.commit();
+}
+
+Database::Transaction::Transaction(Database &database)
+    : m_db(QSqlDatabase::database(database.m_connectionName, false))
+{
+    if (!m_db.transaction())
+        throw DatabaseError("cannot begin a transaction: " + m_db.lastError().text().toStdString());
+}
+
+Database::Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Database::Transaction::commit()
+{
+    if (!m_db.commit())
+        throw DatabaseError("cannot commit: " + m_db.lastError().text().toStdString());
+    m_done = true;
+}

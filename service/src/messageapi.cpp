@@ -1,0 +1,133 @@
+#include "messageapi.h"
+
+#include "authapi.h"
+#include "eventhub.h"
+#include "messagestore.h"
+#include "tokenstore.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString messageMissing = u"消息不存在"_s;
+constexpr int maxFilterLength = 200;
+
+// Ids are positive integers in text form; anything else names no message.
+qint64 messageId(const HttpRequest &request)
+{
+    bool ok = false;
+    const qint64 id = request.pathArguments.value(0).toLongLong(&ok);
+    if (!ok || id <= 0)
+        throw ApiError::notFound(messageMissing);
+    return id;
+}
+
+int positiveQueryInt(const HttpRequest &request, const QString &key, int fallback)
+{
+    const std::optional<QString> text = request.queryValue(key);
+    if (!text)
+        return fallback;
+    bool ok = false;
+    const int value = text->trimmed().toInt(&ok);
+    if (!ok || value < 1)
+        throw ApiError::badRequest(u"参数 %1 无效"_s.arg(key));
+    return value;
+}
+
+QString filterText(const HttpRequest &request, const QString &key)
+{
+    const QString text = request.queryValue(key).value_or(QString()).trimmed();
+    if (text.size() > maxFilterLength)
+        throw ApiError::badRequest(u"参数 %1 过长"_s.arg(key));
+    return text;
+}
+
+} // namespace
+
+MessageApi::MessageApi(MessageStore &messages, TokenStore &tokens, EventHub &events, Clock clock)
+    : m_messages(messages)
+    , m_tokens(tokens)
+    , m_events(events)
+    , m_clock(std::move(clock))
+{
+}
+
+void MessageApi::registerRoutes(HttpServer &server)
+{
+    using Method = QHttpServerRequest::Method;
+    server.route(Method::Get, u"/api/v1/messages"_s, [this](const HttpRequest &r) { return list(r); });
+    // Before the "{}" routes, so "stream" is not taken for a message id.
+    server.route(Method::Get, u"/api/v1/messages/stream"_s, [this](const HttpRequest &r) { return stream(r); });
+    server.route(Method::Post, u"/api/v1/messages/{}/read"_s, [this](const HttpRequest &r) { return markRead(r); });
+    server.route(Method::Delete, u"/api/v1/messages/{}"_s, [this](const HttpRequest &r) { return remove(r); });
+}
+
+HttpReply MessageApi::list(const HttpRequest &request)
+{
+    const Authenticated session = requireSession(request, m_tokens, m_clock());
+
+    const int page = positiveQueryInt(request, u"page"_s, 1);
+    if (page > 1000000)
+        throw ApiError::badRequest(u"参数 page 无效"_s);
+    const int pageSize = std::min(positiveQueryInt(request, u"page_size"_s, defaultPageSize), maxPageSize);
+
+    MessageFilter filter;
+    const QString unread = request.queryValue(u"unread_only"_s).value_or(QString()).trimmed().toLower();
+    if (unread == u"true"_s || unread == u"1"_s)
+        filter.unreadOnly = true;
+    else if (!unread.isEmpty() && unread != u"false"_s && unread != u"0"_s)
+        throw ApiError::badRequest(u"参数 unread_only 无效"_s);
+    filter.query = filterText(request, u"q"_s);
+    filter.source = filterText(request, u"source"_s);
+    filter.level = filterText(request, u"level"_s);
+
+    const MessagePage result = m_messages.list(session.accountId, filter, page, pageSize);
+    QJsonArray items;
+    for (const Message &message : result.items)
+        items.append(message.toJson());
+    const QJsonObject meta{
+        {u"page"_s, page},
+        {u"page_size"_s, pageSize},
+        {u"total"_s, result.total},
+        {u"all_total"_s, result.allTotal},
+        {u"unread_total"_s, result.unreadTotal},
+    };
+    return {200, {{u"data"_s, items}, {u"meta"_s, meta}}};
+}
+
+std::optional<HttpReply> MessageApi::stream(const HttpRequest &request)
+{
+    const Authenticated session = requireSession(request, m_tokens, m_clock());
+    if (!m_events.hasRoomFor(session.accountId))
+        throw ApiError::tooMany(u"实时连接过多，请关闭其他连接后重试"_s);
+    m_events.open(session.accountId, session.sessionId, request.socket);
+    return std::nullopt;
+}
+
+HttpReply MessageApi::markRead(const HttpRequest &request)
+{
+    const Authenticated session = requireSession(request, m_tokens, m_clock());
+    const qint64 id = messageId(request);
+    bool changed = false;
+    const std::optional<Message> message = m_messages.markRead(session.accountId, id, m_clock(), &changed);
+    if (!message)
+        throw ApiError::notFound(messageMissing);
+    const QJsonObject record = message->toJson();
+    // Only a real change is news to the other devices.
+    if (changed)
+        m_events.publish(session.accountId, u"message.read"_s, record);
+    return {200, {{u"data"_s, record}}};
+}
+
+HttpReply MessageApi::remove(const HttpRequest &request)
+{
+    const Authenticated session = requireSession(request, m_tokens, m_clock());
+    const qint64 id = messageId(request);
+    if (!m_messages.remove(session.accountId, id))
+        throw ApiError::notFound(messageMissing);
+    const QJsonObject payload{{u"id"_s, QString::number(id)}};
+    m_events.publish(session.accountId, u"message.deleted"_s, payload);
+    return {200, {{u"data"_s, payload}}};
+}

@@ -1,0 +1,64 @@
+#include "notificationapi.h"
+
+#include "accountstore.h"
+#include "applicationstore.h"
+#include "eventhub.h"
+#include "jsonrequest.h"
+#include "messagestore.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+NotificationApi::NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages,
+                                 EventHub &events, Clock clock)
+    : m_applications(applications)
+    , m_accounts(accounts)
+    , m_messages(messages)
+    , m_events(events)
+    , m_clock(std::move(clock))
+{
+}
+
+void NotificationApi::registerRoutes(HttpServer &server)
+{
+    server.route(QHttpServerRequest::Method::Post, u"/api/v1/notifications"_s,
+                 [this](const HttpRequest &r) { return send(r); });
+}
+
+HttpReply NotificationApi::send(const HttpRequest &request)
+{
+    const QString key = request.bearerToken();
+    if (key.isEmpty())
+        throw ApiError::unauthorized(u"缺少发送密钥"_s);
+    const std::optional<Application> application = m_applications.findBySenderKey(key);
+    if (!application)
+        throw ApiError::unauthorized(u"发送密钥无效"_s);
+
+    const QJsonObject body = JsonRequest::object(request.raw.body());
+    static const QRegularExpression accountShape(u"^[0-9]{10}$"_s);
+    const QString accountNumber = JsonRequest::requiredString(body, u"account"_s).trimmed();
+    if (!accountShape.match(accountNumber).hasMatch())
+        throw ApiError::badRequest(u"啾啾号格式无效"_s);
+    const QString title = JsonRequest::requiredString(body, u"title"_s).trimmed();
+    if (title.isEmpty())
+        throw ApiError::badRequest(u"标题不能为空"_s);
+    if (title.size() > 200)
+        throw ApiError::badRequest(u"标题不能超过 200 个字"_s);
+    const QString text = JsonRequest::optionalString(body, u"body"_s).value_or(QString());
+    if (text.size() > 20000)
+        throw ApiError::badRequest(u"正文不能超过 20000 个字"_s);
+    const QString level = JsonRequest::optionalString(body, u"level"_s).value_or(u"info"_s);
+    if (!MessageStore::levels().contains(level))
+        throw ApiError::badRequest(u"不支持的消息等级：应为 info、success、warning 或 error"_s);
+
+    const std::optional<Account> account = m_accounts.findByAccountNumber(accountNumber);
+    if (!account)
+        throw ApiError::notFound(u"啾啾号不存在"_s);
+
+    const Message message =
+        m_messages.create(account->id, application->id, title, text, level, application->name, m_clock());
+    const QJsonObject record = message.toJson();
+    m_events.publish(account->id, u"message.created"_s, record);
+    return {201, {{u"data"_s, record}}};
+}

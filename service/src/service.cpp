@@ -1,0 +1,82 @@
+#include "service.h"
+
+#include "accountstore.h"
+#include "applicationstore.h"
+#include "authapi.h"
+#include "authorizationcodes.h"
+#include "database.h"
+#include "eventhub.h"
+#include "httpserver.h"
+#include "loginthrottle.h"
+#include "messageapi.h"
+#include "messagestore.h"
+#include "notificationapi.h"
+#include "oauthapi.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcService, "tovana.service", QtInfoMsg)
+
+Service::Service(ServiceConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_hasher(m_config.passwordCost)
+    , m_database(std::make_unique<Database>(m_config.databasePath))
+    , m_accounts(std::make_unique<AccountStore>(*m_database))
+    , m_tokens(std::make_unique<TokenStore>(*m_database, m_config.tokenLifetimes))
+    , m_messages(std::make_unique<MessageStore>(*m_database))
+    , m_applications(std::make_unique<ApplicationStore>(*m_database))
+    , m_codes(std::make_unique<AuthorizationCodes>(*m_database, m_config.codeLifetimeSeconds))
+    , m_throttle(std::make_unique<LoginThrottle>())
+    , m_events(new EventHub(m_config.heartbeat, m_config.maxStreamsPerAccount, this))
+    , m_http(new HttpServer(m_config.maxBodyBytes, this))
+{
+    const Clock &clock = m_config.clock;
+    m_authApi = std::make_unique<AuthApi>(*m_accounts, *m_tokens, m_hasher, *m_throttle, *m_events, clock);
+    m_messageApi = std::make_unique<MessageApi>(*m_messages, *m_tokens, *m_events, clock);
+    m_oauthApi = std::make_unique<OAuthApi>(*m_applications, *m_accounts, *m_tokens, *m_codes, m_hasher, *m_throttle,
+                                            clock);
+    m_notificationApi = std::make_unique<NotificationApi>(*m_applications, *m_accounts, *m_messages, *m_events, clock);
+
+    m_authApi->registerRoutes(*m_http);
+    m_messageApi->registerRoutes(*m_http);
+    m_oauthApi->registerRoutes(*m_http);
+    m_notificationApi->registerRoutes(*m_http);
+
+    m_maintenance.setInterval(std::chrono::hours(1));
+    connect(&m_maintenance, &QTimer::timeout, this, &Service::purgeExpired);
+    m_maintenance.start();
+}
+
+Service::~Service()
+{
+    closeStreams();
+    // The HTTP server and hub hold sockets that call into the APIs; remove
+    // them before the stores they use go away.
+    delete m_http;
+    m_http = nullptr;
+    delete m_events;
+    m_events = nullptr;
+}
+
+quint16 Service::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    return m_http->start(address, port, error);
+}
+
+void Service::closeStreams()
+{
+    if (m_events)
+        m_events->closeAll();
+}
+
+void Service::purgeExpired()
+{
+    try {
+        const QDateTime now = m_config.clock();
+        m_tokens->purgeExpired(now);
+        m_codes->purgeExpired(now);
+    } catch (const std::exception &error) {
+        qCWarning(lcService) << "purging expired tokens failed:" << error.what();
+    }
+}
