@@ -106,7 +106,7 @@ std::optional<Account> AccountStore::create(const QString &email, const QString 
         insert.addBindValue(number);
         insert.addBindValue(email.isEmpty() ? QVariant() : QVariant(email));
         insert.addBindValue(username.isEmpty() ? QVariant() : QVariant(username));
-        insert.addBindValue(displayName);
+        insert.addBindValue(Database::text(displayName));
         insert.addBindValue(passwordHash);
         insert.addBindValue(isoUtc(now));
         if (!insert.exec()) {

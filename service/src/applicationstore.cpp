@@ -67,7 +67,7 @@ CreatedApplication ApplicationStore::create(const QString &name, const QString &
         u"INSERT INTO applications (client_id, name, description, sender_key_hash, created_at) VALUES (?, ?, ?, ?, ?)"_s);
     insert.addBindValue(app.clientId);
     insert.addBindValue(app.name);
-    insert.addBindValue(app.description);
+    insert.addBindValue(Database::text(app.description));
     insert.addBindValue(SecureRandom::tokenHash(created.senderKey));
     insert.addBindValue(isoUtc(now));
     Database::exec(insert);

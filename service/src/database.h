@@ -31,6 +31,9 @@ public:
     [[nodiscard]] QSqlQuery prepare(const QString &sql) const;
     // Executes a prepared query; throws DatabaseError on failure.
     static void exec(QSqlQuery &query);
+    // QtSql binds a null QString as SQL NULL; a NOT NULL text column wants
+    // the empty text instead.
+    [[nodiscard]] static QString text(const QString &value) { return value.isNull() ? QStringLiteral("") : value; }
 
     // A unit of work that rolls back unless commit() was reached.
     class Transaction

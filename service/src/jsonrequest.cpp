@@ -2,6 +2,7 @@
 
 #include "apierror.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -13,8 +14,15 @@ QJsonObject object(const QByteArray &body)
         throw ApiError::badRequest(QStringLiteral("请求内容不能为空"));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError) {
+        // Qt only parses arrays and objects at the top; a lone scalar is
+        // still JSON, just not the object we need.
+        QJsonParseError wrappedError;
+        const QJsonDocument wrapped = QJsonDocument::fromJson('[' + body + ']', &wrappedError);
+        if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+            throw ApiError::badRequest(QStringLiteral("请求内容必须是 JSON 对象"));
         throw ApiError::badRequest(QStringLiteral("请求内容不是有效的 JSON"));
+    }
     if (!document.isObject())
         throw ApiError::badRequest(QStringLiteral("请求内容必须是 JSON 对象"));
     return document.object();

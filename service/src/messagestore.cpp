@@ -72,10 +72,10 @@ Message MessageStore::create(qint64 accountId, std::optional<qint64> application
         "VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
     insert.addBindValue(accountId);
     insert.addBindValue(applicationId ? QVariant(*applicationId) : QVariant());
-    insert.addBindValue(title);
-    insert.addBindValue(body);
-    insert.addBindValue(level);
-    insert.addBindValue(sourceName);
+    insert.addBindValue(Database::text(title));
+    insert.addBindValue(Database::text(body));
+    insert.addBindValue(Database::text(level));
+    insert.addBindValue(Database::text(sourceName));
     insert.addBindValue(isoUtc(createdAt));
     Database::exec(insert);
 

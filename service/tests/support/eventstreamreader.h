@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QUrl;
+
+// Holds one event stream open and reads it the way the desktop client does:
+// an "event:" line names the event, each following "data:" line is one JSON
+// object, an empty line clears the name. It also keeps the raw lines so the
+// tests can check the exact format.
+class EventStreamReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Event
+    {
+        QString type;
+        QJsonObject data;
+    };
+
+    EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer);
+    ~EventStreamReader() override;
+
+    // Waits until the response head has arrived; false on failure.
+    bool waitUntilOpen(int timeoutMs = 5000);
+    // Waits for the next event not yet taken; nothing on timeout.
+    std::optional<Event> next(int timeoutMs = 5000);
+    // Waits until the exact line `text` has arrived.
+    bool waitForComment(const QString &text, int timeoutMs = 5000);
+    bool waitUntilFinished(int timeoutMs = 5000);
+
+    [[nodiscard]] int status() const;
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    [[nodiscard]] const QStringList &lines() const { return m_lines; }
+    [[nodiscard]] qsizetype pendingEvents() const { return m_events.size() - m_taken; }
+    [[nodiscard]] bool finished() const { return m_finished; }
+
+private:
+    void read();
+    void handleLine(const QString &line);
+
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_buffer;
+    QStringList m_lines;
+    QString m_eventName;
+    QList<Event> m_events;
+    qsizetype m_taken = 0;
+    bool m_finished = false;
+};

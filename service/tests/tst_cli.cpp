@@ -1,0 +1,176 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+// The tovana-service binary as an operator uses it.
+class CliTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addAppPrintsIdAndKey();
+    void usageErrors_data();
+    void usageErrors();
+    void seededServiceWorksEndToEnd();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    static Run run(const QStringList &arguments);
+};
+
+CliTest::Run CliTest::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TOVANA_SERVICE_BINARY), arguments);
+    if (!process.waitForFinished(30000))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+void CliTest::addAppPrintsIdAndKey()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(u"data"_s);
+    const Run result = run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"构建机器人"_s, u"--description"_s,
+                            u"每次构建的结果"_s, u"--redirect-uri"_s, u"buildbot://done"_s, u"--redirect-uri"_s,
+                            u"https://ci.example.com/cb"_s});
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject app = QJsonDocument::fromJson(result.out).object();
+    QVERIFY2(app.value(u"client_id"_s).toString().startsWith(u"app_"_s), result.out.constData());
+    QVERIFY(app.value(u"sender_key"_s).toString().size() >= 43);
+    QCOMPARE(app.value(u"name"_s).toString(), u"构建机器人"_s);
+    QCOMPARE(app.value(u"redirect_uris"_s).toArray(),
+             (QJsonArray{u"buildbot://done"_s, u"https://ci.example.com/cb"_s}));
+
+    // A second application gets its own id and key.
+    const Run second = run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"另一个"_s, u"--redirect-uri"_s,
+                            u"other://cb"_s});
+    QCOMPARE(second.exitCode, 0);
+    const QJsonObject other = QJsonDocument::fromJson(second.out).object();
+    QVERIFY(other.value(u"client_id"_s) != app.value(u"client_id"_s));
+    QVERIFY(other.value(u"sender_key"_s) != app.value(u"sender_key"_s));
+}
+
+void CliTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("complaint");
+
+    QTest::addRow("no command") << QStringList{} << u"no command given"_s;
+    QTest::addRow("unknown command") << QStringList{u"launch"_s} << u"unknown command 'launch'"_s;
+    QTest::addRow("add-app without name") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s,
+                                                         u"a://b"_s}
+                                          << u"--name is required"_s;
+    QTest::addRow("add-app without redirect") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s}
+                                              << u"--redirect-uri is required"_s;
+    QTest::addRow("add-app with relative redirect")
+        << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"/cb"_s}
+        << u"not an absolute URI"_s;
+    QTest::addRow("add-app with fragment in redirect")
+        << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"a://b#c"_s}
+        << u"not an absolute URI"_s;
+    QTest::addRow("unknown option") << QStringList{u"add-app"_s, u"--colour"_s, u"red"_s} << u"Unknown option"_s;
+    QTest::addRow("serve without data") << QStringList{u"serve"_s} << u"--data is required"_s;
+    QTest::addRow("serve with bad listen") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--listen"_s, u"8080"_s}
+                                           << u"--listen wants HOST:PORT"_s;
+    QTest::addRow("seed-demo with short password")
+        << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--password"_s, u"short"_s}
+        << u"--password needs at least 8 characters"_s;
+}
+
+void CliTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, complaint);
+    QTemporaryDir dir;
+    arguments.replaceInStrings(u"<dir>"_s, dir.filePath(u"data"_s));
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(QString::fromUtf8(result.err).contains(complaint), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+}
+
+void CliTest::seededServiceWorksEndToEnd()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(u"data"_s);
+    const Run seeded = run({u"seed-demo"_s, u"--data"_s, data});
+    QCOMPARE(seeded.exitCode, 0);
+    const QJsonObject demo = QJsonDocument::fromJson(seeded.out).object();
+    const QJsonObject account = demo.value(u"account"_s).toObject();
+    const QJsonObject application = demo.value(u"application"_s).toObject();
+    QVERIFY(demo.value(u"messages"_s).toInt() >= 4);
+
+    // Seeding twice into the same directory is refused, not duplicated.
+    QCOMPARE(run({u"seed-demo"_s, u"--data"_s, data}).exitCode, 1);
+
+    QProcess service;
+    service.start(QStringLiteral(TOVANA_SERVICE_BINARY),
+                  {u"serve"_s, u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s});
+    QVERIFY(service.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(service.canReadLine(), 10000);
+    const QString firstLine = QString::fromUtf8(service.readLine()).trimmed();
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:\\d+)$"_s).match(firstLine);
+    QVERIFY2(match.hasMatch(), qPrintable(firstLine));
+    const QString base = match.captured(1);
+
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    auto post = [&](const QString &path, const QJsonObject &body, const QString &bearer) {
+        QNetworkRequest request(QUrl(base + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+        if (!bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+        QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(15000);
+        reply->deleteLater();
+        return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                         QJsonDocument::fromJson(reply->readAll()).object()};
+    };
+
+    const auto [sentStatus, sent] = post(u"/api/v1/notifications"_s,
+                                         {{u"account"_s, account.value(u"account"_s)},
+                                          {u"title"_s, u"来自命令行测试"_s},
+                                          {u"level"_s, u"warning"_s}},
+                                         application.value(u"sender_key"_s).toString());
+    QCOMPARE(sentStatus, 201);
+    QCOMPARE(sent.value(u"data"_s).toObject().value(u"source_name"_s), application.value(u"name"_s));
+
+    const auto [loginStatus, login] = post(
+        u"/api/v1/auth/login"_s,
+        {{u"login"_s, account.value(u"email"_s)}, {u"password"_s, account.value(u"password"_s)}}, QString());
+    QCOMPARE(loginStatus, 200);
+    QCOMPARE(login.value(u"data"_s).toObject().value(u"profile"_s).toObject().value(u"account"_s),
+             account.value(u"account"_s));
+
+    // SIGTERM ends it cleanly.
+    ::kill(pid_t(service.processId()), SIGTERM);
+    QVERIFY(service.waitForFinished(10000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
