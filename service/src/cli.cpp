@@ -1,10 +1,12 @@
 #include "cli.h"
 
 #include "applicationstore.h"
+#include "authorizationcodes.h"
 #include "clock.h"
 #include "database.h"
 #include "demoseed.h"
 #include "passwordhasher.h"
+#include "securerandom.h"
 #include "service.h"
 #include "signalwatcher.h"
 
@@ -46,6 +48,7 @@ QString overview()
            "             register an application; prints its client id and sender key as JSON\n"
            "  seed-demo  --data DIR [--email E] [--username U] [--password P] [--redirect-uri URI ...]\n"
            "             create the demo account, a demo application and sample messages; prints them as JSON\n"
+           "  pkce       print a fresh PKCE code verifier and its S256 challenge as JSON\n"
            "\n"
            "Run 'tovana-service <command> --help' for the options of one command.\n"_s;
 }
@@ -243,6 +246,23 @@ int seedDemoCommand(const QStringList &arguments)
     return Cli::Success;
 }
 
+// For trying the authorization flow by hand: an application keeps the
+// verifier and puts the challenge into the authorization link.
+int pkce(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Print a fresh PKCE code verifier and its S256 challenge as JSON."_s);
+    if (const std::optional<int> stop = parse(parser, arguments, {}))
+        return *stop;
+    const QString verifier = SecureRandom::token(32);
+    printJson({
+        {u"code_verifier"_s, verifier},
+        {u"code_challenge"_s, AuthorizationCodes::challengeFor(verifier)},
+        {u"code_challenge_method"_s, u"S256"_s},
+    });
+    return Cli::Success;
+}
+
 } // namespace
 
 namespace Cli {
@@ -260,6 +280,8 @@ int run(const QStringList &arguments)
         return addApp(rest);
     if (command == u"seed-demo"_s)
         return seedDemoCommand(rest);
+    if (command == u"pkce"_s)
+        return pkce(rest);
     if (command == u"help"_s || command == u"--help"_s || command == u"-h"_s) {
         out() << overview();
         out().flush();

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-// The tovana-service command line: serve, add-app and seed-demo. Exit codes:
+// The tovana-service command line: serve, add-app, seed-demo and pkce. Exit codes:
 // 0 success, 1 the command failed, 2 the command line was wrong.
 namespace Cli {
 

@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void seededServiceWorksEndToEnd();
+    void pkcePrintsAMatchingPair();
 
 private:
     struct Run
@@ -170,6 +172,21 @@ void CliTest::seededServiceWorksEndToEnd()
     QVERIFY(service.waitForFinished(10000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
+}
+
+void CliTest::pkcePrintsAMatchingPair()
+{
+    const Run first = run({u"pkce"_s});
+    QCOMPARE(first.exitCode, 0);
+    const QJsonObject pair = QJsonDocument::fromJson(first.out).object();
+    const QByteArray verifier = pair.value(u"code_verifier"_s).toString().toLatin1();
+    QVERIFY(QRegularExpression(u"^[A-Za-z0-9._~-]{43,128}$"_s).match(QString::fromLatin1(verifier)).hasMatch());
+    const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QCOMPARE(pair.value(u"code_challenge"_s).toString().toLatin1(), challenge);
+    QCOMPARE(pair.value(u"code_challenge_method"_s).toString(), u"S256"_s);
+    QVERIFY(QJsonDocument::fromJson(run({u"pkce"_s}).out).object().value(u"code_verifier"_s).toString().toLatin1()
+            != verifier);
 }
 
 QTEST_GUILESS_MAIN(CliTest)
