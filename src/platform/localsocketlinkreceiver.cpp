@@ -1,6 +1,7 @@
 #include "localsocketlinkreceiver.h"
 
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -54,21 +55,46 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
 
 bool LocalSocketLinkReceiver::listen(const QString &serverName)
 {
-    if (m_server.listen(serverName)) {
-        return true;
+    // With access options QLocalServer binds in a private directory and renames
+    // the socket into place, which silently replaces the socket of a client that
+    // still runs. So look first: a socket that accepts a connection is in use.
+    if (isListening(serverName)) {
+        return false;
     }
-    // A socket left behind by a process that ended without closing it.
-    if (m_server.serverError() == QAbstractSocket::AddressInUseError && !isListening(serverName)) {
-        QLocalServer::removeServer(serverName);
-        return m_server.listen(serverName);
-    }
-    return false;
+    // Whatever else is there was left behind by a process that ended without closing it.
+    QLocalServer::removeServer(serverName);
+    return m_server.listen(serverName);
 }
 
 void LocalSocketLinkReceiver::deliver(const QUrl &link)
 {
-    if (link.isValid()) {
+    if (!link.isValid()) {
+        return;
+    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&LinkReceiver::linkReceived))) {
         Q_EMIT linkReceived(link);
+        return;
+    }
+    // Nobody takes links yet (the client is still loading its session): the
+    // sender has been told the link arrived, so keep it until someone does.
+    if (m_waiting.size() == maxWaitingLinks) {
+        m_waiting.removeFirst();
+    }
+    m_waiting.append(link);
+}
+
+void LocalSocketLinkReceiver::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&LinkReceiver::linkReceived) && !m_waiting.isEmpty()) {
+        // Not from inside connect(): the new reader finishes setting itself up first.
+        QMetaObject::invokeMethod(this, &LocalSocketLinkReceiver::deliverWaiting, Qt::QueuedConnection);
+    }
+}
+
+void LocalSocketLinkReceiver::deliverWaiting()
+{
+    for (const QUrl &link : std::exchange(m_waiting, {})) {
+        deliver(link);
     }
 }
 

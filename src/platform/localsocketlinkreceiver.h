@@ -27,18 +27,28 @@ public:
     // process listening on serverName.
     static HandOver handOver(const QString &serverName, const QUrl &link);
 
-    // Starts listening; false when the socket cannot be made.
+    // Starts listening, in place of a socket left behind; false when another
+    // process listens on serverName or the socket cannot be made.
     bool listen(const QString &serverName);
 
-    // Delivers a link this process was started with, as if it had been handed over.
+    // Delivers a link this process was started with, as if it had been handed
+    // over. Links that arrive before anything is connected to linkReceived are
+    // kept (the latest maxWaitingLinks) and delivered once something is.
     void deliver(const QUrl &link);
 
 Q_SIGNALS:
     // A later process was started without a link: the person wants the window.
     void activationRequested();
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
+    static constexpr qsizetype maxWaitingLinks = 16;
+
     void accept();
+    void deliverWaiting();
 
     QLocalServer m_server;
+    QList<QUrl> m_waiting;
 };
