@@ -114,7 +114,7 @@ HttpReply AuthApi::login(const HttpRequest &request)
         throw ApiError::badRequest(u"请输入用户名或邮箱"_s);
 
     const QDateTime now = m_clock();
-    if (m_throttle.isBlocked(identifier, now))
+    if (m_throttle.isBlocked(identifier, request.raw.remoteAddress(), now))
         throw ApiError::tooMany(tooManyAttempts);
 
     const std::optional<Account> account = m_accounts.findByLogin(identifier);
@@ -124,10 +124,10 @@ HttpReply AuthApi::login(const HttpRequest &request)
     else
         m_hasher.burnVerification(password);
     if (!valid) {
-        m_throttle.recordFailure(identifier, now);
+        m_throttle.recordFailure(identifier, request.raw.remoteAddress(), now);
         throw ApiError::unauthorized(wrongCredentials);
     }
-    m_throttle.recordSuccess(identifier);
+    m_throttle.recordSuccess(identifier, request.raw.remoteAddress());
     const TokenPair pair = m_tokens.startSession(account->id, now);
     return {200, {{u"data"_s, sessionJson(pair, account->id)}}};
 }

@@ -6,15 +6,19 @@ LoginThrottle::LoginThrottle(int maxFailures, qint64 windowSeconds)
 {
 }
 
+QString LoginThrottle::key(const QString &identifier, const QHostAddress &source)
+{
+    return identifier.toCaseFolded() + u'|' + source.toString();
+}
+
 void LoginThrottle::prune(QList<qint64> &failures, qint64 nowMs) const
 {
     failures.removeIf([&](qint64 at) { return at <= nowMs - m_windowMs; });
 }
 
-bool LoginThrottle::isBlocked(const QString &identifier, const QDateTime &now)
+bool LoginThrottle::isBlocked(const QString &identifier, const QHostAddress &source, const QDateTime &now)
 {
-    const QString key = identifier.toCaseFolded();
-    auto it = m_failures.find(key);
+    auto it = m_failures.find(key(identifier, source));
     if (it == m_failures.end())
         return false;
     prune(*it, now.toMSecsSinceEpoch());
@@ -25,17 +29,17 @@ bool LoginThrottle::isBlocked(const QString &identifier, const QDateTime &now)
     return it->size() >= m_maxFailures;
 }
 
-void LoginThrottle::recordFailure(const QString &identifier, const QDateTime &now)
+void LoginThrottle::recordFailure(const QString &identifier, const QHostAddress &source, const QDateTime &now)
 {
     // Bound the memory an attacker can make us spend on made-up names.
     if (m_failures.size() > 100000)
         m_failures.clear();
-    QList<qint64> &failures = m_failures[identifier.toCaseFolded()];
+    QList<qint64> &failures = m_failures[key(identifier, source)];
     prune(failures, now.toMSecsSinceEpoch());
     failures.append(now.toMSecsSinceEpoch());
 }
 
-void LoginThrottle::recordSuccess(const QString &identifier)
+void LoginThrottle::recordSuccess(const QString &identifier, const QHostAddress &source)
 {
-    m_failures.remove(identifier.toCaseFolded());
+    m_failures.remove(key(identifier, source));
 }

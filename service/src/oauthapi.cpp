@@ -138,17 +138,17 @@ HttpReply OAuthApi::quickAccount(const HttpRequest &request)
     const QString password = JsonRequest::requiredString(body, u"password"_s);
 
     const QDateTime now = m_clock();
-    if (m_throttle.isBlocked(username, now))
+    if (m_throttle.isBlocked(username, request.raw.remoteAddress(), now))
         throw ApiError::tooMany(u"尝试次数过多，请稍后再试"_s);
 
     std::optional<Account> account = m_accounts.findByUsername(username);
     const bool created = !account;
     if (account) {
         if (!m_hasher.verify(password, account->passwordHash)) {
-            m_throttle.recordFailure(username, now);
+            m_throttle.recordFailure(username, request.raw.remoteAddress(), now);
             throw ApiError::unauthorized(u"用户名或密码错误"_s);
         }
-        m_throttle.recordSuccess(username);
+        m_throttle.recordSuccess(username, request.raw.remoteAddress());
     } else {
         AuthApi::checkNewPassword(password);
         AccountStore::CreateError error = AccountStore::CreateError::None;
