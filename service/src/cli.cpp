@@ -60,6 +60,17 @@ int usageError(const QString &message, const QString &help)
     return Cli::Usage;
 }
 
+// Qt's help starts with the path of the executable; name the command
+// instead, which is what the person has to type.
+QString helpOf(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    QString help = parser.helpText();
+    const qsizetype lineEnd = help.indexOf(u'\n');
+    const QString command = arguments.value(0);
+    help.replace(0, lineEnd, u"Usage: %1 %2 [options]"_s.arg(programName, command));
+    return help;
+}
+
 void printJson(const QJsonObject &object)
 {
     out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
@@ -74,18 +85,18 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
     parser.addOption(help);
     if (!parser.parse(arguments))
-        return usageError(parser.errorText(), parser.helpText());
+        return usageError(parser.errorText(), helpOf(parser, arguments));
     if (parser.isSet(help)) {
-        out() << parser.helpText();
+        out() << helpOf(parser, arguments);
         out().flush();
         return Cli::Success;
     }
     if (!parser.positionalArguments().isEmpty())
         return usageError(u"unexpected argument '%1'"_s.arg(parser.positionalArguments().constFirst()),
-                          parser.helpText());
+                          helpOf(parser, arguments));
     for (const QString &name : required) {
         if (parser.value(name).isEmpty())
-            return usageError(u"--%1 is required"_s.arg(name), parser.helpText());
+            return usageError(u"--%1 is required"_s.arg(name), helpOf(parser, arguments));
     }
     return std::nullopt;
 }
@@ -123,7 +134,7 @@ int serve(const QStringList &arguments)
         return *stop;
     const auto listen = parseListen(parser.value(listenOption));
     if (!listen)
-        return usageError(u"--listen wants HOST:PORT, e.g. 127.0.0.1:8787"_s, parser.helpText());
+        return usageError(u"--listen wants HOST:PORT, e.g. 127.0.0.1:8787"_s, helpOf(parser, arguments));
 
     ServiceConfig config;
     try {
@@ -198,7 +209,7 @@ int addApp(const QStringList &arguments)
             {u"sender_key"_s, created.senderKey},
         });
     } catch (const std::invalid_argument &error) {
-        return usageError(QString::fromStdString(error.what()), parser.helpText());
+        return usageError(QString::fromStdString(error.what()), helpOf(parser, arguments));
     } catch (const std::exception &error) {
         err() << programName << u": "_s << QString::fromStdString(error.what()) << u'\n';
         return Cli::Failure;
@@ -230,7 +241,7 @@ int seedDemoCommand(const QStringList &arguments)
     if (parser.isSet(redirectOption))
         options.redirectUris = parser.values(redirectOption);
     if (options.password.size() < 8)
-        return usageError(u"--password needs at least 8 characters"_s, parser.helpText());
+        return usageError(u"--password needs at least 8 characters"_s, helpOf(parser, arguments));
 
     try {
         Database database(Database::fileInDataDirectory(parser.value(dataOption)));
