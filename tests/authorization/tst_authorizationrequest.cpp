@@ -306,6 +306,8 @@ private Q_SLOTS:
                                                     << u"demoapp://cb?flag&x=1&error=access_denied&state=s1"_s;
         QTest::addRow("empty value written without =") << u"demoapp://cb?flag=&x=1"_s << u"s1"_s
                                                        << u"demoapp://cb?flag&x=1&error=access_denied&state=s1"_s;
+        QTest::addRow("pair without a key is dropped") << u"demoapp://cb?=x&a=1"_s << u"s1"_s
+                                                       << u"demoapp://cb?a=1&error=access_denied&state=s1"_s;
         QTest::addRow("repeated key keeps its first place and last value")
             << u"demoapp://cb?a=1&b=2&a=3"_s << u"s1"_s << u"demoapp://cb?a=3&b=2&error=access_denied&state=s1"_s;
         QTest::addRow("authority, path and fragment unchanged")
