@@ -1,6 +1,7 @@
 import QtQuick
 import Tovana
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // The main window. Start-up sizes, places and shows it, and hands it the root
 // state once the session is loaded.
@@ -10,6 +11,13 @@ ApplicationWindow {
     property TovanaAppState appState: null
 
     visible: false
+    font: Theme.type.bodyMedium.font
+    color: Theme.colors.pageBackground
+    Material.theme: Material.Light
+    Material.primary: Theme.colors.primary
+    Material.accent: Theme.colors.primary
+    Material.background: Theme.colors.pageBackground
+    Material.foreground: Theme.colors.onSurface
 
     Loader {
         anchors.fill: parent
@@ -18,4 +26,6 @@ ApplicationWindow {
             appState: window.appState
         }
     }
+
+    NoticeHost {}
 }

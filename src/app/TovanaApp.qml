@@ -37,8 +37,11 @@ Item {
 
     Component {
         id: signIn
-        ScreenPlaceholder {
-            title: "登录"
+        AuthPage {
+            api: root.appState.api
+            hasPendingAuthorization: root.appState.hasPendingAuthorization
+            storageProblem: root.appState.session.storageProblem
+            onCancelAuthorizationRequested: root.appState.cancelPendingAuthorization()
         }
     }
     Component {

@@ -43,6 +43,9 @@ ClientStartup::~ClientStartup()
 bool ClientStartup::showWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // Where the module's qmldir lies, so `import Tovana` also finds the QML
+    // types of other folders; Qt 6.4 does not search it by default.
+    m_engine->addImportPath(u"qrc:/qt/qml"_s);
     m_engine->load(QUrl(u"qrc:/qt/qml/Tovana/app/Main.qml"_s));
     auto *window = m_engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
     if (!window) {

@@ -1,0 +1,13 @@
+import QtQuick
+
+// An unfilled circle with a faint white outline; background artwork.
+Rectangle {
+    property real diameter
+
+    width: diameter
+    height: diameter
+    radius: diameter / 2
+    color: "transparent"
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, 0.14)
+}

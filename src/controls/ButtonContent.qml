@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tovana
+
+// What a button shows: its label between optional icons, or, while busy, a
+// small spinner. The two cross-fade so the button keeps its size.
+Item {
+    id: content
+
+    property string text
+    property string leadingIcon
+    property string trailingIcon
+    property real iconSize: 20
+    property bool busy
+    property color color
+    property font font
+
+    implicitWidth: Math.max(row.implicitWidth, spinner.implicitWidth)
+    implicitHeight: Math.max(row.implicitHeight, spinner.implicitHeight)
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        opacity: content.busy ? 0 : 1
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 150
+            }
+        }
+
+        MaterialIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: content.leadingIcon.length > 0
+            name: content.leadingIcon
+            size: content.iconSize
+            color: content.color
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: content.text.length > 0
+            text: content.text
+            font: content.font
+            color: content.color
+            textFormat: Text.PlainText
+            Accessible.ignored: true
+        }
+        MaterialIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: content.trailingIcon.length > 0
+            name: content.trailingIcon
+            size: content.iconSize
+            color: content.color
+        }
+    }
+
+    BusyIndicator {
+        id: spinner
+        anchors.centerIn: parent
+        implicitWidth: 22
+        implicitHeight: 22
+        padding: 0
+        running: content.busy
+        opacity: content.busy ? 1 : 0
+        Material.accent: content.color
+        Behavior on opacity {
+            NumberAnimation {
+                duration: 150
+            }
+        }
+    }
+}

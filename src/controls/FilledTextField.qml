@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import Tovana
+
+// The text input of every form: filled and rounded, with a label that floats
+// above the text once the input has focus or content, a hint under the
+// floated label, a leading icon, an optional trailing icon button and the
+// field's error message beneath it. The border tells idle, focus and error.
+FocusScope {
+    id: field
+
+    property string label
+    property string hint
+    property string leadingIcon
+    property string trailingIcon
+    property string trailingToolTip
+    property string errorText
+    property bool masked
+    property int enterKeyType: Qt.EnterKeyDefault
+    property alias text: input.text
+    property alias maximumLength: input.maximumLength
+    property alias inputMethodHints: input.inputMethodHints
+    readonly property bool hasError: errorText.length > 0
+    readonly property bool floated: input.activeFocus || input.length > 0 || input.preeditText.length > 0
+
+    // Enter (or the virtual keyboard's action key) in the input.
+    signal accepted
+    // The person changed the text; not emitted for changes made by bindings.
+    signal textEdited
+    signal trailingClicked
+
+    function focusInput() {
+        input.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    implicitWidth: 280
+    implicitHeight: box.height + (errorLabel.visible ? errorLabel.anchors.topMargin + errorLabel.height : 0)
+
+    Rectangle {
+        id: box
+
+        readonly property real inset: Theme.input.padding
+
+        width: parent.width
+        height: 64
+        radius: Theme.input.radius
+        color: Theme.input.fill
+        border.width: input.activeFocus ? Theme.input.focusBorderWidth
+                                        : field.hasError ? Theme.input.errorBorderWidth : Theme.input.idleBorderWidth
+        border.color: field.hasError ? Theme.input.errorBorderColor
+                                     : input.activeFocus ? Theme.input.focusBorderColor : Theme.input.idleBorderColor
+
+        TapHandler {
+            onTapped: input.forceActiveFocus(Qt.MouseFocusReason)
+        }
+
+        MaterialIcon {
+            id: leading
+            x: box.inset
+            anchors.verticalCenter: parent.verticalCenter
+            visible: field.leadingIcon.length > 0
+            name: field.leadingIcon
+            size: 22
+            color: Theme.input.iconColor
+        }
+
+        Item {
+            id: textArea
+            x: leading.visible ? leading.x + leading.width + 12 : box.inset
+            width: (trailing.visible ? trailing.x - 4 : box.width - box.inset) - x
+            height: box.height
+
+            Text {
+                id: floatingLabel
+                width: parent.width
+                y: field.floated ? 10 : (box.height - height) / 2
+                text: field.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: field.floated ? 12 : 15
+                color: Theme.input.labelColor
+                Accessible.ignored: true
+                Behavior on y {
+                    NumberAnimation {
+                        duration: 150
+                        easing.type: Easing.OutCubic
+                    }
+                }
+                Behavior on font.pixelSize {
+                    NumberAnimation {
+                        duration: 150
+                        easing.type: Easing.OutCubic
+                    }
+                }
+            }
+
+            TextField {
+                id: input
+                y: 29
+                width: parent.width
+                height: 24
+                padding: 0
+                topPadding: 0
+                bottomPadding: 0
+                background: null
+                focus: true
+                font.pixelSize: 15
+                color: Theme.colors.onSurface
+                echoMode: field.masked ? TextInput.Password : TextInput.Normal
+                // The hint shows only under the floated label, never in its place.
+                placeholderText: field.floated ? field.hint : ""
+                placeholderTextColor: Theme.input.hintColor
+                EnterKey.type: field.enterKeyType
+                Accessible.name: field.label
+                Accessible.description: field.hint
+                onAccepted: field.accepted()
+                onTextEdited: field.textEdited()
+            }
+        }
+
+        IconButton {
+            id: trailing
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: field.trailingIcon.length > 0
+            iconName: field.trailingIcon
+            iconColor: Theme.input.iconColor
+            toolTip: field.trailingToolTip
+            focusPolicy: Qt.TabFocus
+            onClicked: field.trailingClicked()
+        }
+    }
+
+    StyledText {
+        id: errorLabel
+        anchors.top: box.bottom
+        anchors.topMargin: 6
+        x: box.inset
+        width: box.width - 2 * box.inset
+        visible: field.hasError
+        text: field.errorText
+        textRole: Theme.type.bodySmall
+        color: Theme.colors.error
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Tovana
+
+// Draws the window's TransientNotice: a dark rounded bar floating above the
+// bottom edge, over every screen and dialog. One per window.
+T.Popup {
+    id: host
+
+    readonly property real edgeMargin: 24
+
+    parent: T.Overlay.overlay
+    width: parent ? Math.min(implicitWidth, 560, parent.width - 2 * 16) : implicitWidth
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? parent.height - height - edgeMargin : 0
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    horizontalPadding: 18
+    verticalPadding: 14
+    modal: false
+    focus: false
+    closePolicy: T.Popup.NoAutoClose
+    visible: TransientNotice.shown
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 150
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: 150
+        }
+    }
+
+    background: Rectangle {
+        color: Theme.notice.color
+        radius: Theme.notice.radius
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+
+        MaterialIcon {
+            visible: TransientNotice.error
+            name: "error_outline"
+            size: 20
+            color: Theme.colors.error
+        }
+        StyledText {
+            Layout.fillWidth: true
+            text: TransientNotice.text
+            color: Theme.notice.textColor
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The one transient notice of a window: a short text at the bottom that
+// closes by itself. A new notice replaces the one shown and gets the full
+// time again. Every screen reaches it as the QML singleton TransientNotice.
+class TransientNotice : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool error READ isError NOTIFY changed)
+    Q_PROPERTY(bool shown READ isShown NOTIFY changed)
+    // Counts the notices; lets the view tell a replacement from the one it shows.
+    Q_PROPERTY(int serial READ serial NOTIFY changed)
+
+public:
+    static constexpr std::chrono::milliseconds displayTime{4000};
+
+    explicit TransientNotice(QObject *parent = nullptr);
+    static TransientNotice *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] bool isError() const { return m_error; }
+    [[nodiscard]] bool isShown() const { return m_shown; }
+    [[nodiscard]] int serial() const { return m_serial; }
+
+    // `error` puts an error icon before the text.
+    Q_INVOKABLE void show(const QString &text, bool error = false);
+    Q_INVOKABLE void dismiss();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QTimer m_timer;
+    QString m_text;
+    bool m_error = false;
+    bool m_shown = false;
+    int m_serial = 0;
+};
