@@ -159,12 +159,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const QString &path, const QB
 
 QCoro::Task<bool> ApiClient::refresh()
 {
-    if (!m_pendingRefresh) {
-        auto *flight = new RefreshFlight(this);
+    // The flight may finish before this call first waits, so hold it here, not only in m_pendingRefresh.
+    QPointer<RefreshFlight> flight = m_pendingRefresh;
+    if (!flight) {
+        flight = new RefreshFlight(this);
         m_pendingRefresh = flight;
         startDetached(runRefresh(flight));
     }
-    QPointer<RefreshFlight> flight = m_pendingRefresh;
     if (flight && !flight->isFinished()) {
         co_await qCoro(flight.data(), &RefreshFlight::finished);
     }

@@ -1,6 +1,7 @@
 #include "fakeservice.h"
 
 #include <QHttpServerRequest>
+#include <QTcpServer>
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -86,11 +87,26 @@ void FakeService::releaseHeld()
     }
 }
 
+void FakeService::stop()
+{
+    for (QTcpServer *server : servers()) {
+        server->close();
+    }
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_connections, {})) {
+        if (socket) {
+            socket->abort();
+        }
+    }
+}
+
 bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (!m_connections.contains(socket)) {
+        m_connections.append(socket);
+    }
     Request recorded;
     recorded.method = methodName(request.method());
-    recorded.path = request.url().path();
+    recorded.path = request.url().path(QUrl::FullyEncoded);
     recorded.query = request.url().query(QUrl::FullyEncoded).toLatin1();
     if (!recorded.query.isEmpty()) {
         for (const QByteArray &pair : recorded.query.split('&')) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -51,6 +52,9 @@ public:
     // Answers every request that waits on a held answer.
     void releaseHeld();
 
+    // Stops listening and drops every open connection: the service is unreachable.
+    void stop();
+
 Q_SIGNALS:
     void requestReceived(const QString &path);
 
@@ -65,4 +69,6 @@ private:
     QHash<QString, QList<Answer>> m_scripts;
     QList<Request> m_requests;
     QList<QPair<QPointer<QTcpSocket>, Answer>> m_held;
+    QList<QPointer<QTcpSocket>> m_connections;
 };
+Q_DECLARE_METATYPE(FakeService::Answer)
