@@ -70,7 +70,7 @@ FocusScope {
             width: (trailing.visible ? trailing.x - 4 : box.width - box.inset) - x
             height: box.height
 
-            Text {
+            Label {
                 id: floatingLabel
                 width: parent.width
                 y: field.floated ? 10 : (box.height - height) / 2
@@ -107,6 +107,8 @@ FocusScope {
                 font.pixelSize: 15
                 color: Theme.colors.onSurface
                 echoMode: field.masked ? TextInput.Password : TextInput.Normal
+                // The CJK face's own large disc would crowd the field.
+                passwordCharacter: "\u2022"
                 // The hint shows only under the floated label, never in its place.
                 placeholderText: field.floated ? field.hint : ""
                 placeholderTextColor: Theme.input.hintColor

@@ -34,29 +34,36 @@ Rectangle {
         anchors.bottomMargin: 12
         spacing: 10
 
-        MaterialIcon {
-            Layout.alignment: Qt.AlignTop
-            name: notice.iconName
-            size: 20
-            color: notice.error ? Theme.colors.error : Theme.colors.onPrimaryContainer
-        }
-        ColumnLayout {
+        // The icon stays beside the first line however far the text wraps.
+        RowLayout {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            spacing: 2
+            spacing: 10
 
-            StyledText {
-                Layout.fillWidth: true
-                text: notice.text
-                color: notice.error ? Theme.colors.onSurface : Theme.colors.onPrimaryContainer
-                font.weight: Font.Medium
+            MaterialIcon {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 1
+                name: notice.iconName
+                size: 20
+                color: notice.error ? Theme.colors.error : Theme.colors.onPrimaryContainer
             }
-            StyledText {
+            ColumnLayout {
                 Layout.fillWidth: true
-                visible: notice.detail.length > 0
-                text: notice.detail
-                textRole: Theme.type.bodySmall
-                color: Theme.colors.mutedText
+                spacing: 2
+
+                StyledText {
+                    Layout.fillWidth: true
+                    text: notice.text
+                    color: notice.error ? Theme.colors.onSurface : Theme.colors.onPrimaryContainer
+                    font.weight: Font.Medium
+                }
+                StyledText {
+                    Layout.fillWidth: true
+                    visible: notice.detail.length > 0
+                    text: notice.detail
+                    textRole: Theme.type.bodySmall
+                    color: Theme.colors.mutedText
+                }
             }
         }
         TextButton {

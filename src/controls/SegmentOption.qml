@@ -12,6 +12,8 @@ T.AbstractButton {
 
     implicitHeight: 40
     focusPolicy: Qt.StrongFocus
+    font.pixelSize: 14
+    font.weight: selected ? Font.DemiBold : Font.Medium
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.checkable: true
@@ -23,8 +25,7 @@ T.AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        font.pixelSize: 14
-        font.weight: option.selected ? Font.DemiBold : Font.Medium
+        font: option.font
         color: option.selected ? Theme.colors.onSurface : Theme.colors.mutedText
         Accessible.ignored: true
         Behavior on color {

@@ -1,18 +1,23 @@
 import QtQuick
+import QtQuick.Controls
 import Tovana
 
-// Text in one role of the theme's type scale: its font, colour and line
-// height. Body medium unless told otherwise.
-Text {
+// Text in one role of the theme's type scale: its size, weight, letter
+// spacing, colour and line height. Body medium unless told otherwise. The
+// families come from the window's font, which is the theme's; a user may
+// still override single font properties (font.pixelSize: 44).
+Label {
     id: label
 
     property textStyle textRole: Theme.type.bodyMedium
 
-    font: textRole.font
+    font.pixelSize: textRole.font.pixelSize
+    font.weight: textRole.font.weight
+    font.letterSpacing: textRole.font.letterSpacing
     color: textRole.color
     // The theme gives line height as a multiple of the size, as the type scale does.
     lineHeightMode: textRole.lineHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
-    lineHeight: textRole.lineHeight > 0 ? Math.round(textRole.font.pixelSize * textRole.lineHeight) : 1
+    lineHeight: textRole.lineHeight > 0 ? Math.round(font.pixelSize * textRole.lineHeight) : 1
     wrapMode: Text.Wrap
     textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText

@@ -6,6 +6,8 @@ TransientNotice::TransientNotice(QObject *parent)
     : QObject(parent)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire a little early; the notice promises its full time.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(displayTime);
     connect(&m_timer, &QTimer::timeout, this, &TransientNotice::dismiss);
 }

@@ -175,6 +175,32 @@ private Q_SLOTS:
         QCOMPARE(state()->registerMode(), registering);
     }
 
+    void modeSwitchTapsReachTheState()
+    {
+        QVERIFY(showPage(QSize(1280, 760)));
+        QQuickItem *modeSwitch = find(u"modeSwitch"_s);
+        QVERIFY(modeSwitch);
+        // The form stays centred, so the switch moves when the display name opens.
+        const auto tap = [&](bool second) {
+            const QRectF area = geometryIn(modeSwitch, page());
+            const QPointF point(area.left() + area.width() * (second ? 0.75 : 0.25), area.center().y());
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, point.toPoint());
+        };
+        QQuickItem *displayName = find(u"displayNameField"_s);
+        QVERIFY(!displayName->isVisible());
+
+        tap(true);
+        QVERIFY(state()->registerMode());
+        QTRY_VERIFY(displayName->isVisible());
+        QTRY_COMPARE(displayName->parentItem()->height(), displayName->height() + 14);
+        QCOMPARE(find(u"submitButton"_s)->property("text").toString(), u"注册并获取鸣啾啾号"_s);
+
+        tap(false);
+        QVERIFY(!state()->registerMode());
+        QTRY_VERIFY(!displayName->isVisible());
+        QCOMPARE(find(u"submitButton"_s)->property("text").toString(), u"登录鸣啾啾"_s);
+    }
+
     void keyboardFillsAndEnterSubmits()
     {
         m_service->script("POST", u"/api/v1/auth/login"_s, {200, FakeService::tokens(u"A"_s, u"R"_s).body, true});
