@@ -4,6 +4,7 @@
 #include "fakeservice.h"
 #include "session.h"
 
+#include <QAccessible>
 #include <QCoroTask>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -243,6 +244,44 @@ private Q_SLOTS:
         }
         QCOMPARE(find(u"identifierField"_s)->property("errorText").toString(), u"请输入正确邮箱"_s);
         QCOMPARE(m_service->requests().size(), 0);
+    }
+
+    void everyControlIsAnnouncedByItsLabel()
+    {
+        QVERIFY(showPage(QSize(1280, 760), true));
+        state()->setMode(true);
+        state()->submit(); // field messages are texts too
+        QTRY_VERIFY(find(u"displayNameField"_s)->isVisible());
+
+        QStringList names;
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(m_view.get())};
+        QVERIFY(pending.constFirst());
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeFirst();
+            for (int i = 0; i < node->childCount(); ++i) {
+                pending.append(node->child(i));
+            }
+            const QAccessible::Role role = node->role();
+            if (node->state().invisible
+                || (role != QAccessible::StaticText && role != QAccessible::Button && role != QAccessible::EditableText)) {
+                continue;
+            }
+            QObject *object = node->object();
+            const QString name = node->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), object->metaObject()->className());
+            if (role == QAccessible::StaticText || object->inherits("QQuickAbstractButton")) {
+                const QString shown = object->property("text").toString();
+                if (!shown.isEmpty()) {
+                    QCOMPARE(name, shown);
+                }
+            }
+            names.append(name);
+        }
+        for (const QString &label : {u"登录后继续确认第三方应用授权"_s, u"取消"_s, u"创建你的鸣啾啾号"_s, u"登录"_s, u"注册"_s, u"你的称呼"_s,
+                                     u"邮箱"_s, u"密码"_s, u"显示密码"_s, u"注册并获取鸣啾啾号"_s, u"请输入正确邮箱"_s,
+                                     u"你的消息内容只在客户端展示"_s, u"鸣啾啾"_s, u"实时送达"_s}) {
+            QVERIFY2(names.contains(label), qPrintable(label));
+        }
     }
 
     void compactTaglineElides_data()
