@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything, then starts the local service with demo data and the
+# client pointed at it. Closing the client stops what was started.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$ROOT/scripts/build.sh"
+exec "$ROOT/scripts/demo.sh" "$@"
