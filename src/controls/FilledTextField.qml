@@ -107,8 +107,6 @@ FocusScope {
                 font.pixelSize: 15
                 color: Theme.colors.onSurface
                 echoMode: field.masked ? TextInput.Password : TextInput.Normal
-                // The CJK face's own large disc would crowd the field.
-                passwordCharacter: "\u2022"
                 // The hint shows only under the floated label, never in its place.
                 placeholderText: field.floated ? field.hint : ""
                 placeholderTextColor: Theme.input.hintColor
