@@ -1,0 +1,159 @@
+#include "apiclient.h"
+#include "apiexception.h"
+#include "authorizationrequest.h"
+#include "awaittask.h"
+#include "fakeplatform.h"
+#include "session.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The client's service client against the real tovana-service over loopback.
+class ClientServiceTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_data;
+    QProcess m_service;
+    QUrl m_baseUrl;
+    QJsonObject m_demo;
+
+    MemoryCredentialStore m_store;
+    MemoryPreferencesStore m_preferences;
+    FakeClock m_clock;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<ApiClient> m_api;
+
+    QString demoApplication(const QString &key) const { return m_demo[u"application"_s][key].toString(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QProcess seed;
+        seed.start(QStringLiteral(TOVANA_SERVICE_EXECUTABLE), {u"seed-demo"_s, u"--data"_s, m_data.path()});
+        QVERIFY(seed.waitForFinished(30000));
+        QCOMPARE(seed.exitCode(), 0);
+        m_demo = QJsonDocument::fromJson(seed.readAllStandardOutput()).object();
+
+        m_service.start(QStringLiteral(TOVANA_SERVICE_EXECUTABLE), {u"serve"_s, u"--listen"_s, u"127.0.0.1:0"_s, u"--data"_s, m_data.path()});
+        QVERIFY(m_service.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.canReadLine(), 10000);
+        const auto match = QRegularExpression(u"listening on (http://127\\.0\\.0\\.1:\\d+)"_s).match(QString::fromUtf8(m_service.readLine()));
+        QVERIFY(match.hasMatch());
+        m_baseUrl = QUrl(match.captured(1));
+
+        m_session = awaitTask(Session::load(&m_store, &m_preferences, &m_clock));
+        m_api = std::make_unique<ApiClient>(m_session.get(), m_baseUrl);
+    }
+
+    void cleanupTestCase()
+    {
+        m_service.terminate();
+        if (!m_service.waitForFinished(5000)) {
+            m_service.kill();
+        }
+    }
+
+    void registerSignOutAndSignIn()
+    {
+        awaitTask(m_api->login(u"new@example.com"_s, u"a long password"_s, u"新用户"_s, true));
+        QVERIFY(m_session->isSignedIn());
+        const QJsonObject profile = awaitTask(m_api->me());
+        QCOMPARE(profile[u"display_name"_s].toString(), u"新用户"_s);
+        QVERIFY(QRegularExpression(u"^\\d{10}$"_s).match(profile[u"account"_s].toString()).hasMatch());
+
+        awaitTask(m_api->logout());
+        QVERIFY(!m_session->isSignedIn());
+
+        try {
+            awaitTask(m_api->login(u"demo"_s, u"wrong"_s, std::nullopt, false));
+            QFAIL("a wrong password signed in");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.statusCode(), std::optional(401));
+            QVERIFY(!error.message().isEmpty());
+        }
+        awaitTask(m_api->login(u"demo"_s, u"tovana-demo-2024"_s, std::nullopt, false));
+        QCOMPARE(awaitTask(m_api->me())[u"email"_s].toString(), u"demo@example.com"_s);
+    }
+
+    void refreshRotatesTheTokens()
+    {
+        const auto before = m_session->refreshToken();
+        QVERIFY(awaitTask(m_api->refresh()));
+        QVERIFY(m_session->refreshToken() != before);
+        QCOMPARE(awaitTask(m_api->me())[u"username"_s].toString().isEmpty(), false);
+    }
+
+    void listFilterMarkReadAndDelete()
+    {
+        const MessagePage all = awaitTask(m_api->messages({}, {}, {}, false));
+        QCOMPARE(all.allTotal, 8);
+        QCOMPARE(all.total, 8);
+        QCOMPARE(all.items.size(), 8);
+
+        const MessagePage errors = awaitTask(m_api->messages(u"error"_s, {}, {}, false));
+        QVERIFY(errors.total > 0 && errors.total < 8);
+        for (const QJsonObject &item : errors.items) {
+            QCOMPARE(item[u"level"_s].toString(), u"error"_s);
+        }
+
+        const MessagePage unread = awaitTask(m_api->messages({}, {}, {}, true));
+        QCOMPARE(unread.total, all.unreadTotal);
+        const QString id = unread.items.constFirst()[u"id"_s].toString();
+        awaitTask(m_api->markRead(id));
+        QCOMPARE(awaitTask(m_api->messages({}, {}, {}, true)).total, unread.total - 1);
+
+        awaitTask(m_api->deleteMessage(id));
+        QCOMPARE(awaitTask(m_api->messages({}, {}, {}, false)).allTotal, 7);
+        QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_api->markRead(id)));
+
+        const QString title = all.items.constLast()[u"title"_s].toString();
+        const MessagePage found = awaitTask(m_api->messages({}, u"  "_s + title + u" "_s, {}, false));
+        QVERIFY(found.total >= 1);
+        QCOMPARE(found.items.constFirst()[u"title"_s].toString(), title);
+    }
+
+    void authorizeAnApplication()
+    {
+        const auto request = AuthorizationRequest::tryParse(
+            QUrl(u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=s%201&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
+                     .arg(demoApplication(u"client_id"_s))));
+        QVERIFY(request);
+        const QJsonObject application = awaitTask(m_api->authorizationApplication(*request));
+        QCOMPARE(application[u"name"_s].toString(), demoApplication(u"name"_s));
+
+        const QUrl back = awaitTask(m_api->authorizeApplication(*request));
+        QCOMPARE(back.scheme(), u"demoapp"_s);
+        const auto query = parseFormQuery(back.query(QUrl::FullyEncoded).toUtf8());
+        QVERIFY(std::any_of(query.cbegin(), query.cend(), [](const auto &pair) { return pair.first == u"code"_s && !pair.second.isEmpty(); }));
+        QVERIFY(query.contains(QPair(u"state"_s, u"s 1"_s)));
+
+        const auto unknown = AuthorizationRequest::tryParse(QUrl(
+            u"mingjiujiu://authorize?client_id=nope&redirect_uri=demoapp://callback&state=s&code_challenge=c&code_challenge_method=S256"_s));
+        QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_api->authorizationApplication(*unknown)));
+    }
+
+    void quickAccountCreatesThenVerifies()
+    {
+        const auto request = AuthorizationRequest::tryParse(
+            QUrl(u"mingjiujiu://authorize?mode=quick_create&username=quick.amy&client_id=%1&redirect_uri=demoapp://callback&state=q&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
+                     .arg(demoApplication(u"client_id"_s))));
+        QVERIFY(request);
+        const auto signedInAs = m_session->refreshToken();
+        const QuickAccountResult created = awaitTask(m_api->quickAccount(*request, u"quick password 1"_s));
+        QVERIFY(created.created);
+        const QuickAccountResult verified = awaitTask(m_api->quickAccount(*request, u"quick password 1"_s));
+        QVERIFY(!verified.created);
+        QCOMPARE(verified.account, created.account);
+        QCOMPARE(m_session->refreshToken(), signedInAs);
+        QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_api->quickAccount(*request, u"another password"_s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(ClientServiceTest)
+#include "tst_clientservice.moc"
