@@ -1,8 +1,5 @@
-#include "apiclient.h"
 #include "authpagestate.h"
-#include "fakeplatform.h"
-#include "fakeservice.h"
-#include "session.h"
+#include "signedinfixture.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -16,12 +13,7 @@ class AuthPageStateTest : public QObject
 {
     Q_OBJECT
 
-    MemoryCredentialStore m_store;
-    MemoryPreferencesStore m_preferences;
-    FakeClock m_clock;
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SignedInFixture> m_signedOut;
     std::unique_ptr<AuthPageState> m_state;
 
     void fill(bool registering, const QString &displayName, const QString &identifier, const QString &password)
@@ -34,8 +26,8 @@ class AuthPageStateTest : public QObject
 
     void answerWithTokens()
     {
-        m_service->script("POST", u"/api/v1/auth/login"_s, FakeService::tokens(u"A1"_s, u"R1"_s));
-        m_service->script("POST", u"/api/v1/auth/register"_s, FakeService::tokens(u"A2"_s, u"R2"_s));
+        m_signedOut->service.script("POST", u"/api/v1/auth/login"_s, FakeService::tokens(u"A1"_s, u"R1"_s));
+        m_signedOut->service.script("POST", u"/api/v1/auth/register"_s, FakeService::tokens(u"A2"_s, u"R2"_s));
     }
 
     // Submits and waits until the request, if one went out, has been answered.
@@ -48,21 +40,15 @@ class AuthPageStateTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_store = {};
-        m_preferences = {};
-        m_service = std::make_unique<FakeService>();
-        m_session = QCoro::waitFor(Session::load(&m_store, &m_preferences, &m_clock));
-        m_api = std::make_unique<ApiClient>(m_session.get(), m_service->baseUrl());
+        m_signedOut = std::make_unique<SignedInFixture>(false);
         m_state = std::make_unique<AuthPageState>();
-        m_state->setApi(m_api.get());
+        m_state->setApi(m_signedOut->api.get());
     }
 
     void cleanup()
     {
         m_state.reset();
-        m_api.reset();
-        m_session.reset();
-        m_service.reset();
+        m_signedOut.reset();
     }
 
     void validation_data()
@@ -110,14 +96,14 @@ private Q_SLOTS:
 
         answerWithTokens();
         fill(registering, displayName, identifier, password);
-        QSignalSpy sessionChanged(m_session.get(), &Session::changed);
+        QSignalSpy sessionChanged(m_signedOut->session.get(), &Session::changed);
         submitAndSettle();
 
         QCOMPARE(m_state->displayNameError(), displayNameError);
         QCOMPARE(m_state->identifierError(), identifierError);
         QCOMPARE(m_state->passwordError(), passwordError);
         const bool passes = displayNameError.isEmpty() && identifierError.isEmpty() && passwordError.isEmpty();
-        QCOMPARE(m_service->requests().size(), passes ? 1 : 0);
+        QCOMPARE(m_signedOut->service.requests().size(), passes ? 1 : 0);
         QCOMPARE(sessionChanged.size(), passes ? 1 : 0);
     }
 
@@ -173,27 +159,27 @@ private Q_SLOTS:
         answerWithTokens();
         fill(registerFirst, displayName, identifier, password);
         m_state->setMode(registering);
-        QSignalSpy sessionChanged(m_session.get(), &Session::changed);
+        QSignalSpy sessionChanged(m_signedOut->session.get(), &Session::changed);
         QSignalSpy notices(m_state.get(), &AuthPageState::noticeRequested);
         submitAndSettle();
 
-        QCOMPARE(m_service->requests().size(), 1);
-        const FakeService::Request &request = m_service->requests().constFirst();
+        QCOMPARE(m_signedOut->service.requests().size(), 1);
+        const FakeService::Request &request = m_signedOut->service.requests().constFirst();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.path, path);
         QCOMPARE(request.body, body);
         QVERIFY(!request.headers.contains("authorization"));
         QCOMPARE(sessionChanged.size(), 1);
-        QVERIFY(m_session->isSignedIn());
-        QCOMPARE(m_store.entries.value(u"access_token"_s), accessToken);
+        QVERIFY(m_signedOut->session->isSignedIn());
+        QCOMPARE(m_signedOut->store.entries.value(u"access_token"_s), accessToken);
         QCOMPARE(notices.size(), 0);
     }
 
     void busyBlocksModeSwitchAndSecondRequest()
     {
-        m_service->script("POST", u"/api/v1/auth/login"_s, {200, FakeService::tokens(u"A3"_s, u"R3"_s).body, true});
+        m_signedOut->service.script("POST", u"/api/v1/auth/login"_s, {200, FakeService::tokens(u"A3"_s, u"R3"_s).body, true});
         fill(false, {}, u"alice"_s, u"password"_s);
-        QSignalSpy received(m_service.get(), &FakeService::requestReceived);
+        QSignalSpy received(&m_signedOut->service, &FakeService::requestReceived);
         m_state->submit();
         QVERIFY(m_state->isBusy());
         QVERIFY(received.wait());
@@ -208,11 +194,11 @@ private Q_SLOTS:
         QVERIFY(m_state->isPasswordVisible());
 
         QTest::qWait(100);
-        QCOMPARE(m_service->requests().size(), 1);
-        m_service->releaseHeld();
+        QCOMPARE(m_signedOut->service.requests().size(), 1);
+        m_signedOut->service.releaseHeld();
         QTRY_VERIFY(!m_state->isBusy());
-        QCOMPARE(m_service->requests().size(), 1);
-        QVERIFY(m_session->isSignedIn());
+        QCOMPARE(m_signedOut->service.requests().size(), 1);
+        QVERIFY(m_signedOut->session->isSignedIn());
 
         // Once the request is over the switch works again; choosing the shown mode changes nothing.
         m_state->setMode(false);
@@ -236,14 +222,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
 
         if (reachable) {
-            m_service->script("POST", u"/api/v1/auth/register"_s, FakeService::error(401, message));
+            m_signedOut->service.script("POST", u"/api/v1/auth/register"_s, FakeService::error(401, message));
         }
-        const QUrl baseUrl = m_service->baseUrl();
         if (!reachable) {
-            m_service.reset(); // nothing listens on its port any more
+            m_signedOut->service.stop();
         }
-        ApiClient api(m_session.get(), baseUrl);
-        m_state->setApi(&api);
         fill(true, u"小鸣"_s, u"a@b.c"_s, u"password"_s);
         m_state->togglePasswordVisible();
         QSignalSpy notices(m_state.get(), &AuthPageState::noticeRequested);
@@ -257,25 +240,25 @@ private Q_SLOTS:
         QCOMPARE(m_state->displayName(), u"小鸣"_s);
         QCOMPARE(m_state->identifier(), u"a@b.c"_s);
         QCOMPARE(m_state->password(), u"password"_s);
-        QVERIFY(!m_session->isSignedIn());
+        QVERIFY(!m_signedOut->session->isSignedIn());
     }
 
     void keyringFailureIsToldAndNothingIsKept()
     {
         answerWithTokens();
-        m_store.unavailable = true;
+        m_signedOut->store.unavailable = true;
         fill(false, {}, u"alice"_s, u"password"_s);
         QSignalSpy notices(m_state.get(), &AuthPageState::noticeRequested);
-        QSignalSpy sessionChanged(m_session.get(), &Session::changed);
+        QSignalSpy sessionChanged(m_signedOut->session.get(), &Session::changed);
         submitAndSettle();
 
-        QCOMPARE(m_service->requests().size(), 1);
+        QCOMPARE(m_signedOut->service.requests().size(), 1);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.constFirst().constFirst().toString(), u"无法保存登录状态：系统密钥环不可用，请启用或解锁密钥环后重试"_s);
         QCOMPARE(sessionChanged.size(), 0);
-        QVERIFY(!m_session->isSignedIn());
-        QVERIFY(m_store.entries.isEmpty());
-        QVERIFY(m_preferences.entries.isEmpty());
+        QVERIFY(!m_signedOut->session->isSignedIn());
+        QVERIFY(m_signedOut->store.entries.isEmpty());
+        QVERIFY(m_signedOut->preferences.entries.isEmpty());
     }
 };
 

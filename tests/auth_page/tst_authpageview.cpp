@@ -1,8 +1,5 @@
-#include "apiclient.h"
 #include "authpagestate.h"
-#include "fakeplatform.h"
-#include "fakeservice.h"
-#include "session.h"
+#include "signedinfixture.h"
 
 #include <QAccessible>
 #include <QCoroTask>
@@ -23,12 +20,7 @@ class AuthPageViewTest : public QObject
 {
     Q_OBJECT
 
-    MemoryCredentialStore m_store;
-    MemoryPreferencesStore m_preferences;
-    FakeClock m_clock;
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<SignedInFixture> m_signedOut;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *page() const { return m_view->rootObject(); }
@@ -60,7 +52,7 @@ class AuthPageViewTest : public QObject
 
     bool showPage(QSize size, bool pending = false)
     {
-        return show(u"auth_page/AuthPage.qml"_s, size, {{u"api"_s, QVariant::fromValue(m_api.get())}, {u"hasPendingAuthorization"_s, pending}});
+        return show(u"auth_page/AuthPage.qml"_s, size, {{u"api"_s, QVariant::fromValue(m_signedOut->api.get())}, {u"hasPendingAuthorization"_s, pending}});
     }
 
     // Types ASCII text into the focused item, key by key.
@@ -79,18 +71,13 @@ class AuthPageViewTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_store = {};
-        m_service = std::make_unique<FakeService>();
-        m_session = QCoro::waitFor(Session::load(&m_store, &m_preferences, &m_clock));
-        m_api = std::make_unique<ApiClient>(m_session.get(), m_service->baseUrl());
+        m_signedOut = std::make_unique<SignedInFixture>(false);
     }
 
     void cleanup()
     {
         m_view.reset();
-        m_api.reset();
-        m_session.reset();
-        m_service.reset();
+        m_signedOut.reset();
     }
 
     void brandFollowsWidth_data()
@@ -204,7 +191,7 @@ private Q_SLOTS:
 
     void keyboardFillsAndEnterSubmits()
     {
-        m_service->script("POST", u"/api/v1/auth/login"_s, {200, FakeService::tokens(u"A"_s, u"R"_s).body, true});
+        m_signedOut->service.script("POST", u"/api/v1/auth/login"_s, {200, FakeService::tokens(u"A"_s, u"R"_s).body, true});
         QVERIFY(showPage(QSize(1280, 760)));
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
@@ -216,19 +203,19 @@ private Q_SLOTS:
         type("pass word");
         QCOMPARE(state()->identifier(), u"  alice"_s);
         QCOMPARE(state()->password(), u"pass word"_s);
-        QSignalSpy received(m_service.get(), &FakeService::requestReceived);
+        QSignalSpy received(&m_signedOut->service, &FakeService::requestReceived);
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QVERIFY(received.wait());
-        QCOMPARE(m_service->requests().constLast().body, QByteArray(R"({"login":"alice","password":"pass word"})"));
+        QCOMPARE(m_signedOut->service.requests().constLast().body, QByteArray(R"({"login":"alice","password":"pass word"})"));
 
         // While the answer is held, Enter again sends nothing.
         QVERIFY(state()->isBusy());
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QTest::qWait(100);
-        QCOMPARE(m_service->requests().size(), 1);
-        m_service->releaseHeld();
+        QCOMPARE(m_signedOut->service.requests().size(), 1);
+        m_signedOut->service.releaseHeld();
         QTRY_VERIFY(!state()->isBusy());
-        QVERIFY(m_session->isSignedIn());
+        QVERIFY(m_signedOut->session->isSignedIn());
     }
 
     void fieldErrorsShowUnderTheirFields()
@@ -243,7 +230,7 @@ private Q_SLOTS:
             QVERIFY2(field->property("hasError").toBool(), qPrintable(name));
         }
         QCOMPARE(find(u"identifierField"_s)->property("errorText").toString(), u"请输入正确邮箱"_s);
-        QCOMPARE(m_service->requests().size(), 0);
+        QCOMPARE(m_signedOut->service.requests().size(), 0);
     }
 
     void everyControlIsAnnouncedByItsLabel()
