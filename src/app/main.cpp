@@ -56,7 +56,10 @@ int main(int argc, char *argv[])
         break;
     }
     LocalSocketLinkReceiver links;
-    links.listen(serverName);
+    // Another client may have started listening a moment ago: hand over to it after all.
+    if (!links.listen(serverName) && LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl())) == LocalSocketLinkReceiver::HandOver::Delivered) {
+        return 0;
+    }
 
     ClientStartup client({std::make_unique<KeychainCredentialStore>(u"tovana"_s), std::make_unique<SettingsPreferencesStore>(),
                           std::make_unique<SystemClock>(), std::make_unique<DesktopUrlLauncher>(), &links},
