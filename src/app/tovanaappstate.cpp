@@ -165,6 +165,8 @@ std::optional<std::chrono::milliseconds> TovanaAppState::renewalDueIn() const
 std::chrono::milliseconds TovanaAppState::untilNextLocalMidnight() const
 {
     const QDateTime now = m_clock->now().toLocalTime();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+    // Not 00:00 itself: where daylight saving starts at midnight that time does
+    // not exist, and the check would run at once, again and again, all day.
+    const QDateTime midnight = now.date().addDays(1).startOfDay();
     return std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0));
 }

@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -22,6 +24,27 @@ QUrl link(const QString &state, const QString &extra = {})
 }
 
 const QString quickCreate = u"&mode=quick_create&username=amy"_s;
+
+// Runs a test in another local time zone and puts the previous one back.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray &zone)
+        : m_previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        qputenv("TZ", m_previous);
+        tzset();
+    }
+    Q_DISABLE_COPY_MOVE(LocalZone)
+
+private:
+    QByteArray m_previous;
+};
 }
 
 // The root: which screen shows, what links do, and when the session is renewed.
@@ -173,6 +196,35 @@ private Q_SLOTS:
         TovanaAppState &state = root.start();
         QCOMPARE(root.refreshes(), 0);
         QVERIFY(qAbs((*state.renewalDueIn() - 30s).count()) < 1000);
+    }
+
+    void renewalCheckWaitsForTheStartOfTheNextLocalDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<int>("hours");
+        QTest::addRow("ordinary day") << "Asia/Shanghai"_ba << u"2026-03-10T10:00:00"_s << 14;
+        // Daylight saving starts at midnight: 00:00 of the next day does not exist, the day begins at 01:00.
+        QTest::addRow("next day begins at 01:00") << "America/Santiago"_ba << u"2024-09-07T12:00:00"_s << 12;
+        // Clocks go back at midnight: the hour before it comes twice.
+        QTest::addRow("an hour repeats before midnight") << "America/Santiago"_ba << u"2024-04-06T12:00:00"_s << 13;
+    }
+
+    void renewalCheckWaitsForTheStartOfTheNextLocalDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, now);
+        QFETCH(int, hours);
+        if (!QTimeZone::isTimeZoneIdAvailable(zone)) {
+            QSKIP("The system has no data for this time zone");
+        }
+        const LocalZone localZone(zone);
+        Root root(now.left(10) + u"T08:00:00"_s, now);
+        TovanaAppState &state = root.start();
+        QCOMPARE(root.refreshes(), 0);
+        QVERIFY(state.renewalDueIn());
+        QVERIFY2(qAbs((*state.renewalDueIn() - std::chrono::hours(hours)).count()) < 1000,
+                 qPrintable(u"due in %1 ms"_s.arg(state.renewalDueIn()->count())));
     }
 
     void renewalWithoutNetworkRetriesIn900Seconds()
