@@ -7,8 +7,7 @@
 #include "serviceerrors.h"
 #include "session.h"
 
-#include <QCoroNetworkReply>
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QScopeGuard>
@@ -82,6 +81,42 @@ struct ClientGone : std::runtime_error {
     {
     }
 };
+
+// Waits until `object` has finished or is gone; the waiter tells which by its
+// QPointer. QCoro's own waits never return when the object is deleted first,
+// and the replies and the refresh in flight are deleted with the client. The
+// waiter resumes from the event loop, never inside the emission: while the
+// client is being destroyed nothing of it may run on.
+template<typename T>
+class FinishedOrGone
+{
+public:
+    FinishedOrGone(T *object, void (T::*finished)())
+        : m_object(object)
+        , m_finished(finished)
+    {
+    }
+
+    [[nodiscard]] bool await_ready() const { return !m_object || m_object->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        const auto resume = [waiter, resumed] {
+            if (!std::exchange(*resumed, true)) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            }
+        };
+        QObject::connect(m_object, m_finished, resume);
+        QObject::connect(m_object, &QObject::destroyed, resume);
+    }
+
+    void await_resume() const noexcept { }
+
+private:
+    QPointer<T> m_object;
+    void (T::*m_finished)();
+};
 }
 
 JsonMembers ApiClient::refreshTokenBody(const QString &token)
@@ -142,7 +177,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const QString &path, const QB
             reply->deleteLater();
         }
     });
-    co_await reply.get();
+    co_await FinishedOrGone<QNetworkReply>(reply.get(), &QNetworkReply::finished);
     if (!reply) {
         throw ClientGone();
     }
@@ -166,9 +201,7 @@ QCoro::Task<bool> ApiClient::refresh()
         m_pendingRefresh = flight;
         startDetached(runRefresh(flight));
     }
-    if (flight && !flight->isFinished()) {
-        co_await qCoro(flight.data(), &RefreshFlight::finished);
-    }
+    co_await FinishedOrGone<RefreshFlight>(flight.data(), &RefreshFlight::finished);
     if (!flight) {
         throw ClientGone();
     }

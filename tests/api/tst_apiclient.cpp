@@ -16,6 +16,30 @@ FakeService::Answer profile()
 {
     return FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}}}});
 }
+
+FakeService::Answer heldAnswer(FakeService::Answer answer)
+{
+    answer.held = true;
+    return answer;
+}
+
+// How a call that nobody waits for in the foreground ended, if it did.
+struct Ending {
+    bool ended = false;
+    bool apiException = false;
+};
+
+template<typename T>
+QCoro::Task<> recordEnding(QCoro::Task<T> task, std::shared_ptr<Ending> ending)
+{
+    try {
+        co_await std::move(task);
+    } catch (const ApiException &) {
+        ending->apiException = true;
+    } catch (...) {
+    }
+    ending->ended = true;
+}
 }
 
 // The core of the service client: wire form, error mapping and the shared token refresh.
@@ -233,6 +257,43 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QVERIFY(f.store.entries.isEmpty());
         QVERIFY(f.service.requests().isEmpty());
+    }
+
+    void callsInFlightEndWhenTheClientGoes_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("awaitedPath"); // the request the call waits on when the client goes
+        QTest::addRow("request") << u"me"_s << mePath;
+        QTest::addRow("refresh") << u"refresh"_s << refreshPath;
+        QTest::addRow("request waiting for the refresh") << u"me after 401"_s << refreshPath;
+    }
+
+    void callsInFlightEndWhenTheClientGoes()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, awaitedPath);
+        SignedInFixture f;
+        if (call == u"me after 401"_s) {
+            f.service.script("GET", mePath, FakeService::error(401, u"expired"_s));
+        } else {
+            f.service.script("GET", mePath, heldAnswer(profile()));
+        }
+        f.service.script("POST", refreshPath, heldAnswer(FakeService::tokens(u"A2"_s, u"R2"_s)));
+        auto ending = std::make_shared<Ending>();
+        if (call == u"refresh"_s) {
+            recordEnding(f.api->refresh(), ending);
+        } else {
+            recordEnding(f.api->me(), ending);
+        }
+        QTRY_COMPARE(f.service.requestsTo(awaitedPath).size(), 1);
+
+        f.api.reset();
+        f.service.releaseHeld();
+
+        // Whoever waited hears that the call failed, and nobody is told a reason to show.
+        QTRY_VERIFY(ending->ended);
+        QVERIFY(!ending->apiException);
+        QCOMPARE(f.session->refreshToken(), std::optional(u"R1"_s));
     }
 
     void refreshFinishingAfterTheSessionChangedLeavesIt_data()
