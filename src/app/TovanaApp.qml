@@ -8,10 +8,12 @@ Item {
 
     required property TovanaAppState appState
 
+    // Set here and in the handler below, never bound: a binding would build the
+    // next screen on its own before the handler builds it again.
     Loader {
         id: screenLoader
         anchors.fill: parent
-        sourceComponent: root.componentFor(root.appState.screen)
+        Component.onCompleted: sourceComponent = root.componentFor(root.appState.screen)
     }
 
     Connections {

@@ -1,3 +1,4 @@
+#include "authpagestate.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
@@ -83,6 +84,34 @@ private Q_SLOTS:
         settle();
 
         QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+    }
+
+    // A screen that starts work when it is made must be made once per change,
+    // the first change after start-up included.
+    void aScreenChangeBuildsTheNewScreenOnce()
+    {
+        FakeService service;
+        FakeLinkReceiver links;
+        auto store = std::make_unique<MemoryCredentialStore>();
+        store->entries = {{u"access_token"_s, u"A"_s}, {u"refresh_token"_s, u"R"_s}};
+        auto clock = std::make_unique<FakeClock>();
+        store->entries.insert(u"session_last_renewed_at"_s, clock->current.toUTC().toString(Qt::ISODateWithMs));
+        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::move(clock), std::make_unique<FakeUrlLauncher>(), &links},
+                             service.baseUrl());
+        QVERIFY(client.showWindow());
+        awaitTask(client.run(std::nullopt));
+        TovanaAppState *state = client.appState();
+        QCOMPARE(state->screen(), TovanaAppState::Screen::MessageCenter);
+        QObject *window = client.engine().rootObjects().constFirst();
+
+        for (int change = 1; change <= 2; ++change) {
+            awaitTask(state->session()->clear());
+            QCOMPARE(state->screen(), TovanaAppState::Screen::SignIn);
+            // Counted before a discarded copy could be deleted.
+            QVERIFY2(window->findChildren<AuthPageState *>().size() == 1, qPrintable(u"sign-out %1"_s.arg(change)));
+            awaitTask(state->session()->save(u"A"_s, u"R"_s));
+            QTest::qWait(10);
+        }
     }
 };
 
