@@ -4,10 +4,11 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <optional>
-#include <stdexcept>
 
 // Runs a task to its end in a nested event loop and hands back its result or
 // rethrows its exception. QCoro::waitFor would wait forever on a task that throws.
+// A task that does not end in time stops the test process: its frame still
+// refers to this function's locals, so there is no way to carry on safely.
 template<typename T>
 T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
@@ -35,7 +36,7 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
         loop.exec();
     }
     if (!done) {
-        throw std::runtime_error("the task did not finish in time");
+        qFatal("awaitTask: the task did not finish within %d ms", timeoutMs);
     }
     if (error) {
         std::rethrow_exception(error);
