@@ -146,7 +146,7 @@ cat <<EOF
     curl -sS -X POST '$BASE_URL/oauth/v1/token' -H 'Content-Type: application/json' \\
       -d '{"client_id": "$CLIENT_ID", "redirect_uri": "$REDIRECT_URI", "code_verifier": "$CODE_VERIFIER", "code": "<code>"}'
 
-Starting the client; close it from the tray menu (退出) to end the demo.
+Starting the client; quit it (or press Ctrl-C here) to end the demo.
 EOF
 
 TOVANA_API_BASE_URL=$BASE_URL "$CLIENT" "$@"
