@@ -10,6 +10,10 @@ using namespace Qt::StringLiterals;
 namespace
 {
 constexpr int handOverTimeoutMs = 3000;
+// The running client answers from its event loop, which may be busy a while
+// during its own start-up; a hand-over that gives up too early reports a
+// refusal for a link that is delivered after all.
+constexpr int acknowledgementTimeoutMs = 10000;
 constexpr auto acknowledgement = "ok\n";
 
 bool isListening(const QString &serverName)
@@ -46,7 +50,7 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
     }
     socket.write(text + '\n');
     QByteArray answer;
-    while (socket.state() == QLocalSocket::ConnectedState && !answer.endsWith('\n') && socket.waitForReadyRead(handOverTimeoutMs)) {
+    while (socket.state() == QLocalSocket::ConnectedState && !answer.endsWith('\n') && socket.waitForReadyRead(acknowledgementTimeoutMs)) {
         answer += socket.readAll();
     }
     answer += socket.readAll();
