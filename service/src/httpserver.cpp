@@ -189,7 +189,13 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     }
     qCInfo(lcHttp).noquote() << QString::fromUtf8(line) << "->" << reply->status;
     const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
-    socket->write(jsonResponse(reply->status, reply->body, close));
+    QByteArray response = jsonResponse(reply->status, reply->body, close);
+    // An answer to HEAD carries the head alone; the client reads no body
+    // after it, so body bytes would be taken for the next response on this
+    // connection.
+    if (request.method() == QHttpServerRequest::Method::Head)
+        response.truncate(response.indexOf("\r\n\r\n") + 4);
+    socket->write(response);
     if (close)
         socket->disconnectFromHost();
     return true;

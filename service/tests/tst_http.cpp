@@ -20,6 +20,8 @@ private Q_SLOTS:
     void bodyJustOverTheLimitIsRefused();
     void hugeBodyIsCutOffEarly();
     void markReadAcceptsTheLiteralNull();
+    void headAnswerHasNoBody_data();
+    void headAnswerHasNoBody();
 };
 
 void HttpTest::malformedBodies_data()
@@ -155,6 +157,39 @@ void HttpTest::markReadAcceptsTheLiteralNull()
     const TestReply reply = server.send("POST", u"/api/v1/messages/%1/read"_s.arg(id), "null", session.accessToken);
     QCOMPARE(reply.status, 200);
     QVERIFY(!reply.data().value(u"read_at"_s).isNull());
+}
+
+void HttpTest::headAnswerHasNoBody_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("statusLine");
+
+    QTest::addRow("known path, other method") << "/api/v1/me"_ba << "HTTP/1.1 405 "_ba;
+    QTest::addRow("unknown path") << "/api/v1/nothing"_ba << "HTTP/1.1 404 "_ba;
+}
+
+void HttpTest::headAnswerHasNoBody()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, statusLine);
+
+    TestService server;
+    // Raw socket: a HEAD answer and the next answer on the same connection
+    // must follow each other without anything between them.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.url(u"/"_s).port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("HEAD " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    socket.write("GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("请先登录"), 5000);
+
+    QVERIFY2(answer.startsWith(statusLine), answer.left(80).constData());
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    QVERIFY(headEnd > 0);
+    QVERIFY(answer.left(headEnd).contains("Content-Length: "));
+    const QByteArray rest = answer.mid(headEnd + 4);
+    QVERIFY2(rest.startsWith("HTTP/1.1 401 "), rest.left(80).constData());
 }
 
 QTEST_GUILESS_MAIN(HttpTest)
