@@ -137,9 +137,15 @@ HttpReply AuthApi::refresh(const HttpRequest &request)
     const QJsonObject body = JsonRequest::object(request.raw.body());
     const QString token = JsonRequest::requiredString(body, u"refresh_token"_s);
     TokenStore::RefreshError error = TokenStore::RefreshError::None;
-    const std::optional<TokenPair> pair = m_tokens.refresh(token, m_clock(), &error);
-    if (!pair)
+    qint64 revokedSession = 0;
+    const std::optional<TokenPair> pair = m_tokens.refresh(token, m_clock(), &error, &revokedSession);
+    if (!pair) {
+        // A revoked session is ended everywhere, as on sign-out: its open
+        // streams would otherwise go on receiving the account's messages.
+        if (revokedSession)
+            m_events.closeSession(revokedSession);
         throw ApiError::unauthorized(sessionExpired);
+    }
     return {200, {{u"data"_s, sessionJson(*pair, pair->accountId)}}};
 }
 

@@ -64,7 +64,8 @@ std::optional<Authenticated> TokenStore::authenticate(const QString &accessToken
     return Authenticated{query.value(0).toLongLong(), query.value(1).toLongLong()};
 }
 
-std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error)
+std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error,
+                                             qint64 *revokedSession)
 {
     auto fail = [error](RefreshError reason) -> std::optional<TokenPair> {
         if (error)
@@ -73,6 +74,8 @@ std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const 
     };
     if (error)
         *error = RefreshError::None;
+    if (revokedSession)
+        *revokedSession = 0;
     if (refreshToken.isEmpty())
         return fail(RefreshError::Unknown);
 
@@ -98,6 +101,8 @@ std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const 
     if (used) {
         revokeSession(sessionId, nowMs);
         transaction.commit();
+        if (revokedSession)
+            *revokedSession = sessionId;
         return fail(RefreshError::Reused);
     }
     if (expiresAt <= nowMs)

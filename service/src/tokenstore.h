@@ -42,7 +42,10 @@ public:
 
     TokenPair startSession(qint64 accountId, const QDateTime &now);
     [[nodiscard]] std::optional<Authenticated> authenticate(const QString &accessToken, const QDateTime &now) const;
-    std::optional<TokenPair> refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error);
+    // A replayed token revokes its session; `revokedSession` then names it,
+    // so that whatever else that session holds open can be ended too.
+    std::optional<TokenPair> refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error,
+                                     qint64 *revokedSession = nullptr);
     // Revokes the session the refresh token belongs to; returns its id, or 0
     // when the token is unknown.
     qint64 revokeByRefreshToken(const QString &refreshToken, const QDateTime &now);

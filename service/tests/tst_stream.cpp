@@ -17,6 +17,7 @@ private Q_SLOTS:
     void eachEventIsThreeLines();
     void heartbeatIsACommentLine();
     void signingOutEndsThatSessionsStream();
+    void replayedRefreshTokenEndsThatSessionsStream();
     void refusedWithoutValidToken_data();
     void refusedWithoutValidToken();
     void tooManyStreamsAreRefused();
@@ -179,6 +180,27 @@ void StreamTest::signingOutEndsThatSessionsStream()
     fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"仍然送达"_s);
     QVERIFY(phoneStream->next());
     QVERIFY(!phoneStream->finished());
+}
+
+void StreamTest::replayedRefreshTokenEndsThatSessionsStream()
+{
+    Fixture fixture;
+    const TestSession phone = fixture.server.login(u"owner@example.com"_s, u"owner-password"_s);
+    auto laptopStream = fixture.open(fixture.owner.accessToken);
+    auto phoneStream = fixture.open(phone.accessToken);
+    QVERIFY(laptopStream->waitUntilOpen());
+    QVERIFY(phoneStream->waitUntilOpen());
+
+    const QJsonObject spent{{u"refresh_token"_s, fixture.owner.refreshToken}};
+    QCOMPARE(fixture.server.post(u"/api/v1/auth/refresh"_s, spent).status, 200);
+    // The replay revokes the laptop's session; its stream must not go on
+    // hearing the account's messages.
+    QCOMPARE(fixture.server.post(u"/api/v1/auth/refresh"_s, spent).status, 401);
+    QVERIFY(laptopStream->waitUntilFinished());
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"仍然送达"_s);
+    QVERIFY(phoneStream->next());
+    QVERIFY(!phoneStream->finished());
+    QCOMPARE(laptopStream->pendingEvents(), 0);
 }
 
 void StreamTest::refusedWithoutValidToken_data()
