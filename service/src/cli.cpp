@@ -6,6 +6,7 @@
 #include "database.h"
 #include "demoseed.h"
 #include "passwordhasher.h"
+#include "redirecturi.h"
 #include "securerandom.h"
 #include "service.h"
 #include "signalwatcher.h"
@@ -242,6 +243,13 @@ int seedDemoCommand(const QStringList &arguments)
         options.redirectUris = parser.values(redirectOption);
     if (options.password.size() < 8)
         return usageError(u"--password needs at least 8 characters"_s, helpOf(parser, arguments));
+    // Checked before anything is written: the account is created first, and
+    // a seed that stopped at the application would leave a directory that
+    // refuses every later seed.
+    for (const QString &uri : std::as_const(options.redirectUris)) {
+        if (!RedirectUri::normalise(uri))
+            return usageError(u"not an absolute URI without fragment: %1"_s.arg(uri), helpOf(parser, arguments));
+    }
 
     try {
         Database database(Database::fileInDataDirectory(parser.value(dataOption)));

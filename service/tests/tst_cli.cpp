@@ -94,6 +94,9 @@ void CliTest::usageErrors_data()
     QTest::addRow("serve without data") << QStringList{u"serve"_s} << u"--data is required"_s;
     QTest::addRow("serve with bad listen") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--listen"_s, u"8080"_s}
                                            << u"--listen wants HOST:PORT"_s;
+    QTest::addRow("seed-demo with relative redirect")
+        << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s, u"/cb"_s}
+        << u"not an absolute URI"_s;
     QTest::addRow("seed-demo with short password")
         << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--password"_s, u"short"_s}
         << u"--password needs at least 8 characters"_s;
@@ -110,6 +113,10 @@ void CliTest::usageErrors()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(QString::fromUtf8(result.err).contains(complaint), result.err.constData());
     QVERIFY(result.out.isEmpty());
+
+    // A refused seed leaves nothing behind that would refuse the next one.
+    if (arguments.value(0) == u"seed-demo"_s)
+        QCOMPARE(run({u"seed-demo"_s, u"--data"_s, dir.filePath(u"data"_s)}).exitCode, 0);
 }
 
 void CliTest::seededServiceWorksEndToEnd()
