@@ -16,8 +16,8 @@ private Q_SLOTS:
     void everyOpenStreamOfTheAccountHearsIt();
     void eachEventIsThreeLines();
     void heartbeatIsACommentLine();
-    void signingOutEndsThatSessionsStream();
-    void replayedRefreshTokenEndsThatSessionsStream();
+    void endingASessionEndsOnlyItsStreams_data();
+    void endingASessionEndsOnlyItsStreams();
     void refusedWithoutValidToken_data();
     void refusedWithoutValidToken();
     void tooManyStreamsAreRefused();
@@ -165,25 +165,17 @@ void StreamTest::heartbeatIsACommentLine()
     QVERIFY(!stream->finished());
 }
 
-void StreamTest::signingOutEndsThatSessionsStream()
+void StreamTest::endingASessionEndsOnlyItsStreams_data()
 {
-    Fixture fixture;
-    const TestSession phone = fixture.server.login(u"owner@example.com"_s, u"owner-password"_s);
-    auto laptopStream = fixture.open(fixture.owner.accessToken);
-    auto phoneStream = fixture.open(phone.accessToken);
-    QVERIFY(laptopStream->waitUntilOpen());
-    QVERIFY(phoneStream->waitUntilOpen());
-
-    QCOMPARE(fixture.server.post(u"/api/v1/auth/logout"_s, {{u"refresh_token"_s, fixture.owner.refreshToken}}).status,
-             200);
-    QVERIFY(laptopStream->waitUntilFinished());
-    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"仍然送达"_s);
-    QVERIFY(phoneStream->next());
-    QVERIFY(!phoneStream->finished());
+    QTest::addColumn<bool>("byReplay"); // else by signing out
+    QTest::addRow("sign-out") << false;
+    // A replayed refresh token revokes the session it belonged to.
+    QTest::addRow("replayed refresh token") << true;
 }
 
-void StreamTest::replayedRefreshTokenEndsThatSessionsStream()
+void StreamTest::endingASessionEndsOnlyItsStreams()
 {
+    QFETCH(bool, byReplay);
     Fixture fixture;
     const TestSession phone = fixture.server.login(u"owner@example.com"_s, u"owner-password"_s);
     auto laptopStream = fixture.open(fixture.owner.accessToken);
@@ -191,11 +183,13 @@ void StreamTest::replayedRefreshTokenEndsThatSessionsStream()
     QVERIFY(laptopStream->waitUntilOpen());
     QVERIFY(phoneStream->waitUntilOpen());
 
-    const QJsonObject spent{{u"refresh_token"_s, fixture.owner.refreshToken}};
-    QCOMPARE(fixture.server.post(u"/api/v1/auth/refresh"_s, spent).status, 200);
-    // The replay revokes the laptop's session; its stream must not go on
-    // hearing the account's messages.
-    QCOMPARE(fixture.server.post(u"/api/v1/auth/refresh"_s, spent).status, 401);
+    const QJsonObject laptopToken{{u"refresh_token"_s, fixture.owner.refreshToken}};
+    if (byReplay) {
+        QCOMPARE(fixture.server.post(u"/api/v1/auth/refresh"_s, laptopToken).status, 200);
+        QCOMPARE(fixture.server.post(u"/api/v1/auth/refresh"_s, laptopToken).status, 401);
+    } else {
+        QCOMPARE(fixture.server.post(u"/api/v1/auth/logout"_s, laptopToken).status, 200);
+    }
     QVERIFY(laptopStream->waitUntilFinished());
     fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"仍然送达"_s);
     QVERIFY(phoneStream->next());
