@@ -10,7 +10,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs qml6-module-qttest
   libqt6sql6-sqlite libsodium-dev
   fonts-material-design-icons-iconfont fonts-noto-cjk
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick librsvg2-bin
+  python3 xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick librsvg2-bin
   qml6-module-qt5compat-graphicaleffects
 )
 

@@ -28,10 +28,9 @@ AccountStore::AccountStore(Database &database)
 std::optional<Account> AccountStore::findBy(const QString &column, const QString &value) const
 {
     // `column` is one of the fixed names below, never input.
-    QSqlQuery query = m_db.prepare(
-        u"SELECT id, account_number, email, username, display_name, password_hash, created_at "
-        "FROM accounts WHERE "_s
-        + column + u" = ?"_s);
+    QSqlQuery query = m_db.prepare(u"SELECT id, account_number, email, username, display_name, password_hash, created_at "
+                                   "FROM accounts WHERE "_s
+                                   + column + u" = ?"_s);
     query.addBindValue(value);
     Database::exec(query);
     if (!query.next())
@@ -78,8 +77,8 @@ std::optional<Account> AccountStore::findByLogin(const QString &identifier) cons
     return identifier.contains(u'@') ? findByEmail(identifier) : findByUsername(identifier);
 }
 
-std::optional<Account> AccountStore::create(const QString &email, const QString &username, const QString &displayName,
-                                            const QString &passwordHash, const QDateTime &now, CreateError *error)
+std::optional<Account> AccountStore::create(const QString &email, const QString &username, const QString &displayName, const QString &passwordHash,
+                                            const QDateTime &now, CreateError *error)
 {
     if (error)
         *error = CreateError::None;
@@ -100,9 +99,8 @@ std::optional<Account> AccountStore::create(const QString &email, const QString 
         const QString number = SecureRandom::digits(10);
         if (findByAccountNumber(number))
             continue;
-        QSqlQuery insert = m_db.prepare(
-            u"INSERT INTO accounts (account_number, email, username, display_name, password_hash, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?)"_s);
+        QSqlQuery insert = m_db.prepare(u"INSERT INTO accounts (account_number, email, username, display_name, password_hash, created_at) "
+                                        "VALUES (?, ?, ?, ?, ?, ?)"_s);
         insert.addBindValue(number);
         insert.addBindValue(email.isEmpty() ? QVariant() : QVariant(email));
         insert.addBindValue(username.isEmpty() ? QVariant() : QVariant(username));

@@ -3,16 +3,14 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 
 class Database;
 
-struct Account
-{
+struct Account {
     qint64 id = 0;
     QString accountNumber;
-    QString email;    // empty when the account has none
+    QString email; // empty when the account has none
     QString username; // empty when the account has none
     QString displayName;
     QString passwordHash;
@@ -43,8 +41,8 @@ public:
     // Creates the account with a fresh random account number. Returns the new
     // account, or nothing with `error` set when the e-mail or user name is
     // already held.
-    std::optional<Account> create(const QString &email, const QString &username, const QString &displayName,
-                                  const QString &passwordHash, const QDateTime &now, CreateError *error);
+    std::optional<Account> create(const QString &email, const QString &username, const QString &displayName, const QString &passwordHash, const QDateTime &now,
+                                  CreateError *error);
 
 private:
     [[nodiscard]] std::optional<Account> findBy(const QString &column, const QString &value) const;

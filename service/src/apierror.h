@@ -5,8 +5,7 @@
 // A failure that the person at the other end should read. Handlers throw it
 // anywhere; the HTTP layer turns it into {"error": {"message", "code"}} with
 // its status, so no handler has to build an error answer itself.
-struct ApiError
-{
+struct ApiError {
     int status = 400;
     QString code;
     QString message;

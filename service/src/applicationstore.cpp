@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QVariant>
-
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -32,8 +31,7 @@ ApplicationStore::ApplicationStore(Database &database)
 {
 }
 
-CreatedApplication ApplicationStore::create(const QString &name, const QString &description,
-                                            const QStringList &redirectUris, const QDateTime &now)
+CreatedApplication ApplicationStore::create(const QString &name, const QString &description, const QStringList &redirectUris, const QDateTime &now)
 {
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
@@ -63,8 +61,7 @@ CreatedApplication ApplicationStore::create(const QString &name, const QString &
     app.createdAt = QDateTime::fromString(isoUtc(now), Qt::ISODateWithMs);
 
     Database::Transaction transaction(m_db);
-    QSqlQuery insert = m_db.prepare(
-        u"INSERT INTO applications (client_id, name, description, sender_key_hash, created_at) VALUES (?, ?, ?, ?, ?)"_s);
+    QSqlQuery insert = m_db.prepare(u"INSERT INTO applications (client_id, name, description, sender_key_hash, created_at) VALUES (?, ?, ?, ?, ?)"_s);
     insert.addBindValue(app.clientId);
     insert.addBindValue(app.name);
     insert.addBindValue(Database::text(app.description));
@@ -87,8 +84,7 @@ std::optional<Application> ApplicationStore::findBy(const QString &column, const
     if (value.isEmpty())
         return std::nullopt;
     // `column` is one of the fixed names below, never input.
-    QSqlQuery query = m_db.prepare(
-        u"SELECT id, client_id, name, description, created_at FROM applications WHERE "_s + column + u" = ?"_s);
+    QSqlQuery query = m_db.prepare(u"SELECT id, client_id, name, description, created_at FROM applications WHERE "_s + column + u" = ?"_s);
     query.addBindValue(value);
     Database::exec(query);
     if (!query.next())

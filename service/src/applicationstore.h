@@ -4,13 +4,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 class Database;
 
-struct Application
-{
+struct Application {
     qint64 id = 0;
     QString clientId;
     QString name;
@@ -24,8 +22,7 @@ struct Application
     [[nodiscard]] QJsonObject toPublicJson() const;
 };
 
-struct CreatedApplication
-{
+struct CreatedApplication {
     Application application;
     QString senderKey; // shown once; only its hash is stored
 };
@@ -39,8 +36,7 @@ public:
 
     // Throws std::invalid_argument with a reason for the operator when the
     // name, description or a redirect URI is not acceptable.
-    CreatedApplication create(const QString &name, const QString &description, const QStringList &redirectUris,
-                              const QDateTime &now);
+    CreatedApplication create(const QString &name, const QString &description, const QStringList &redirectUris, const QDateTime &now);
 
     [[nodiscard]] std::optional<Application> findByClientId(const QString &clientId) const;
     [[nodiscard]] std::optional<Application> findBySenderKey(const QString &senderKey) const;

@@ -10,7 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 const QString sessionExpired = u"登录状态已失效，请重新登录"_s;
 const QString wrongCredentials = u"账号或密码错误"_s;
@@ -29,8 +30,7 @@ Authenticated requireSession(const HttpRequest &request, const TokenStore &token
     return *session;
 }
 
-AuthApi::AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle,
-                 EventHub &events, Clock clock)
+AuthApi::AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle, EventHub &events, Clock clock)
     : m_accounts(accounts)
     , m_tokens(tokens)
     , m_hasher(hasher)
@@ -97,8 +97,7 @@ HttpReply AuthApi::registerAccount(const HttpRequest &request)
 
     const QDateTime now = m_clock();
     AccountStore::CreateError error = AccountStore::CreateError::None;
-    const std::optional<Account> account =
-        m_accounts.create(email, QString(), displayName, m_hasher.hash(password), now, &error);
+    const std::optional<Account> account = m_accounts.create(email, QString(), displayName, m_hasher.hash(password), now, &error);
     if (!account)
         throw ApiError::conflict(u"该邮箱已注册"_s);
     const TokenPair pair = m_tokens.startSession(account->id, now);

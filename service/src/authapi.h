@@ -16,8 +16,7 @@ class PasswordHasher;
 class AuthApi
 {
 public:
-    AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle,
-            EventHub &events, Clock clock);
+    AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle, EventHub &events, Clock clock);
 
     void registerRoutes(HttpServer &server);
 

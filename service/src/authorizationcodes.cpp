@@ -33,13 +33,11 @@ QString AuthorizationCodes::challengeFor(const QString &verifier)
     return QString::fromLatin1(SecureRandom::base64Url(digest));
 }
 
-QString AuthorizationCodes::issue(qint64 applicationId, qint64 accountId, const QString &redirectUri,
-                                  const QString &challenge, const QDateTime &now)
+QString AuthorizationCodes::issue(qint64 applicationId, qint64 accountId, const QString &redirectUri, const QString &challenge, const QDateTime &now)
 {
     const QString code = SecureRandom::token();
-    QSqlQuery insert = m_db.prepare(
-        u"INSERT INTO authorization_codes (code_hash, application_id, account_id, redirect_uri, code_challenge, expires_at) "
-        "VALUES (?, ?, ?, ?, ?, ?)"_s);
+    QSqlQuery insert = m_db.prepare(u"INSERT INTO authorization_codes (code_hash, application_id, account_id, redirect_uri, code_challenge, expires_at) "
+                                    "VALUES (?, ?, ?, ?, ?, ?)"_s);
     insert.addBindValue(SecureRandom::tokenHash(code));
     insert.addBindValue(applicationId);
     insert.addBindValue(accountId);
@@ -50,9 +48,8 @@ QString AuthorizationCodes::issue(qint64 applicationId, qint64 accountId, const 
     return code;
 }
 
-std::optional<qint64> AuthorizationCodes::exchange(qint64 applicationId, const QString &code, const QString &verifier,
-                                                   const QString &redirectUri, const QDateTime &now,
-                                                   ExchangeError *error)
+std::optional<qint64> AuthorizationCodes::exchange(qint64 applicationId, const QString &code, const QString &verifier, const QString &redirectUri,
+                                                   const QDateTime &now, ExchangeError *error)
 {
     auto fail = [error](ExchangeError reason) -> std::optional<qint64> {
         if (error)
@@ -67,9 +64,8 @@ std::optional<qint64> AuthorizationCodes::exchange(qint64 applicationId, const Q
     const QString hash = SecureRandom::tokenHash(code);
     const qint64 nowMs = now.toMSecsSinceEpoch();
     Database::Transaction transaction(m_db);
-    QSqlQuery lookup = m_db.prepare(
-        u"SELECT application_id, account_id, redirect_uri, code_challenge, expires_at, used_at "
-        "FROM authorization_codes WHERE code_hash = ?"_s);
+    QSqlQuery lookup = m_db.prepare(u"SELECT application_id, account_id, redirect_uri, code_challenge, expires_at, used_at "
+                                    "FROM authorization_codes WHERE code_hash = ?"_s);
     lookup.addBindValue(hash);
     Database::exec(lookup);
     if (!lookup.next())
@@ -98,8 +94,7 @@ std::optional<qint64> AuthorizationCodes::exchange(qint64 applicationId, const Q
         return fail(ExchangeError::WrongClient);
     if (codeRedirect != redirectUri)
         return fail(ExchangeError::WrongRedirect);
-    if (!isWellFormedVerifier(verifier)
-        || !SecureRandom::constantTimeEquals(challengeFor(verifier).toLatin1(), challenge.toLatin1())) {
+    if (!isWellFormedVerifier(verifier) || !SecureRandom::constantTimeEquals(challengeFor(verifier).toLatin1(), challenge.toLatin1())) {
         return fail(ExchangeError::WrongVerifier);
     }
     return accountId;

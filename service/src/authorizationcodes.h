@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 class Database;
@@ -24,12 +23,11 @@ public:
     [[nodiscard]] static bool isWellFormedVerifier(const QString &verifier);
     [[nodiscard]] static QString challengeFor(const QString &verifier);
 
-    QString issue(qint64 applicationId, qint64 accountId, const QString &redirectUri, const QString &challenge,
-                  const QDateTime &now);
+    QString issue(qint64 applicationId, qint64 accountId, const QString &redirectUri, const QString &challenge, const QDateTime &now);
 
     // The account the code was issued for, or nothing with `error` set.
-    std::optional<qint64> exchange(qint64 applicationId, const QString &code, const QString &verifier,
-                                   const QString &redirectUri, const QDateTime &now, ExchangeError *error);
+    std::optional<qint64> exchange(qint64 applicationId, const QString &code, const QString &verifier, const QString &redirectUri, const QDateTime &now,
+                                   ExchangeError *error);
 
     void purgeExpired(const QDateTime &now);
 

@@ -18,12 +18,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
-
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 const QString programName = u"tovana-service"_s;
 
@@ -93,8 +93,7 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
         return Cli::Success;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(u"unexpected argument '%1'"_s.arg(parser.positionalArguments().constFirst()),
-                          helpOf(parser, arguments));
+        return usageError(u"unexpected argument '%1'"_s.arg(parser.positionalArguments().constFirst()), helpOf(parser, arguments));
     for (const QString &name : required) {
         if (parser.value(name).isEmpty())
             return usageError(u"--%1 is required"_s.arg(name), helpOf(parser, arguments));
@@ -127,9 +126,8 @@ int serve(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Run the service."_s);
     parser.addOption(dataOption);
-    const QCommandLineOption listenOption(
-        u"listen"_s, u"Address and port to listen on; port 0 picks a free one. Default 127.0.0.1:8787."_s,
-        u"HOST:PORT"_s, u"127.0.0.1:8787"_s);
+    const QCommandLineOption listenOption(u"listen"_s, u"Address and port to listen on; port 0 picks a free one. Default 127.0.0.1:8787."_s, u"HOST:PORT"_s,
+                                          u"127.0.0.1:8787"_s);
     parser.addOption(listenOption);
     if (const std::optional<int> stop = parse(parser, arguments, {u"data"_s}))
         return *stop;
@@ -155,13 +153,11 @@ int serve(const QStringList &arguments)
     QString listenError;
     const quint16 port = service->listen(listen->first, listen->second, &listenError);
     if (port == 0) {
-        err() << programName << u": cannot listen on "_s << parser.value(listenOption) << u": "_s << listenError
-              << u'\n';
+        err() << programName << u": cannot listen on "_s << parser.value(listenOption) << u": "_s << listenError << u'\n';
         return Cli::Failure;
     }
     if (!listen->first.isLoopback()) {
-        err() << programName
-              << u": warning: listening beyond this machine without TLS; put a TLS-terminating proxy in front\n"_s;
+        err() << programName << u": warning: listening beyond this machine without TLS; put a TLS-terminating proxy in front\n"_s;
         err().flush();
     }
 
@@ -190,8 +186,7 @@ int addApp(const QStringList &arguments)
     parser.addOption(dataOption);
     const QCommandLineOption nameOption(u"name"_s, u"Name shown to people on the consent screen."_s, u"NAME"_s);
     const QCommandLineOption descriptionOption(u"description"_s, u"One-line description."_s, u"TEXT"_s);
-    const QCommandLineOption redirectOption(
-        u"redirect-uri"_s, u"Exact URI a person may be sent back to; repeat for several."_s, u"URI"_s);
+    const QCommandLineOption redirectOption(u"redirect-uri"_s, u"Exact URI a person may be sent back to; repeat for several."_s, u"URI"_s);
     parser.addOptions({nameOption, descriptionOption, redirectOption});
     if (const std::optional<int> stop = parse(parser, arguments, {u"data"_s, u"name"_s, u"redirect-uri"_s}))
         return *stop;
@@ -199,9 +194,8 @@ int addApp(const QStringList &arguments)
     try {
         Database database(Database::fileInDataDirectory(parser.value(dataOption)));
         ApplicationStore applications(database);
-        const CreatedApplication created = applications.create(
-            parser.value(nameOption), parser.value(descriptionOption), parser.values(redirectOption),
-            QDateTime::currentDateTimeUtc());
+        const CreatedApplication created
+            = applications.create(parser.value(nameOption), parser.value(descriptionOption), parser.values(redirectOption), QDateTime::currentDateTimeUtc());
         printJson({
             {u"client_id"_s, created.application.clientId},
             {u"name"_s, created.application.name},
@@ -222,15 +216,12 @@ int seedDemoCommand(const QStringList &arguments)
 {
     const DemoSeedOptions defaults;
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"Create the demo account, a demo application and sample messages, and print them as JSON."_s);
+    parser.setApplicationDescription(u"Create the demo account, a demo application and sample messages, and print them as JSON."_s);
     parser.addOption(dataOption);
     const QCommandLineOption emailOption(u"email"_s, u"Demo account e-mail."_s, u"EMAIL"_s, defaults.email);
     const QCommandLineOption usernameOption(u"username"_s, u"Demo account user name."_s, u"NAME"_s, defaults.username);
-    const QCommandLineOption passwordOption(u"password"_s, u"Demo account password."_s, u"PASSWORD"_s,
-                                            defaults.password);
-    const QCommandLineOption redirectOption(u"redirect-uri"_s, u"Redirect URI of the demo application; repeatable."_s,
-                                            u"URI"_s);
+    const QCommandLineOption passwordOption(u"password"_s, u"Demo account password."_s, u"PASSWORD"_s, defaults.password);
+    const QCommandLineOption redirectOption(u"redirect-uri"_s, u"Redirect URI of the demo application; repeatable."_s, u"URI"_s);
     parser.addOptions({emailOption, usernameOption, passwordOption, redirectOption});
     if (const std::optional<int> stop = parse(parser, arguments, {u"data"_s}))
         return *stop;
@@ -284,7 +275,8 @@ int pkce(const QStringList &arguments)
 
 } // namespace
 
-namespace Cli {
+namespace Cli
+{
 
 int run(const QStringList &arguments)
 {

@@ -4,7 +4,8 @@
 
 // The tovana-service command line: serve, add-app, seed-demo and pkce. Exit codes:
 // 0 success, 1 the command failed, 2 the command line was wrong.
-namespace Cli {
+namespace Cli
+{
 
 enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-
 #include <functional>
 
 // Every expiry in the service reads time through this, so tests can move it.

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <QSqlError>
 
-namespace {
+namespace
+{
 
 QAtomicInt connectionCounter;
 

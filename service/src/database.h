@@ -3,11 +3,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-
 #include <stdexcept>
 
-struct DatabaseError : std::runtime_error
-{
+struct DatabaseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 

@@ -7,15 +7,14 @@
 #include "passwordhasher.h"
 
 #include <QJsonArray>
-
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct SampleMessage
+namespace
 {
+
+struct SampleMessage {
     const char16_t *title;
     const char16_t *body;
     const char16_t *level;
@@ -39,50 +38,48 @@ const SampleMessage samples[] = {
 
 } // namespace
 
-QJsonObject seedDemo(Database &database, const PasswordHasher &hasher, const DemoSeedOptions &options,
-                     const QDateTime &now)
+QJsonObject seedDemo(Database &database, const PasswordHasher &hasher, const DemoSeedOptions &options, const QDateTime &now)
 {
     AccountStore accounts(database);
     ApplicationStore applications(database);
     MessageStore messages(database);
 
     AccountStore::CreateError error = AccountStore::CreateError::None;
-    const std::optional<Account> account = accounts.create(options.email, options.username, options.displayName,
-                                                           hasher.hash(options.password), now, &error);
+    const std::optional<Account> account = accounts.create(options.email, options.username, options.displayName, hasher.hash(options.password), now, &error);
     if (!account)
         throw std::invalid_argument("the demo account exists already; use an empty data directory");
 
-    const CreatedApplication app = applications.create(
-        options.applicationName, u"用来演示授权与消息推送的示例应用。"_s, options.redirectUris, now);
+    const CreatedApplication app = applications.create(options.applicationName, u"用来演示授权与消息推送的示例应用。"_s, options.redirectUris, now);
 
     const QString otherSource = u"鸣啾啾运维"_s;
     int count = 0;
     for (const SampleMessage &sample : samples) {
         const QDateTime createdAt = now.addSecs(-sample.minutesAgo * 60);
-        const Message message = messages.create(
-            account->id, sample.fromApplication ? std::optional<qint64>(app.application.id) : std::nullopt,
-            QString::fromUtf16(sample.title), QString::fromUtf16(sample.body), QString::fromUtf16(sample.level),
-            sample.fromApplication ? app.application.name : otherSource, createdAt);
+        const Message message = messages.create(account->id, sample.fromApplication ? std::optional<qint64>(app.application.id) : std::nullopt,
+                                                QString::fromUtf16(sample.title), QString::fromUtf16(sample.body), QString::fromUtf16(sample.level),
+                                                sample.fromApplication ? app.application.name : otherSource, createdAt);
         if (sample.read)
             messages.markRead(account->id, message.id, createdAt.addSecs(60), nullptr);
         ++count;
     }
 
     return {
-        {u"account"_s, QJsonObject{
-                           {u"account"_s, account->accountNumber},
-                           {u"email"_s, account->email},
-                           {u"username"_s, account->username},
-                           {u"display_name"_s, account->displayName},
-                           {u"password"_s, options.password},
-                       }},
-        {u"application"_s, QJsonObject{
-                               {u"client_id"_s, app.application.clientId},
-                               {u"name"_s, app.application.name},
-                               {u"description"_s, app.application.description},
-                               {u"redirect_uris"_s, QJsonArray::fromStringList(app.application.redirectUris)},
-                               {u"sender_key"_s, app.senderKey},
-                           }},
+        {u"account"_s,
+         QJsonObject{
+             {u"account"_s, account->accountNumber},
+             {u"email"_s, account->email},
+             {u"username"_s, account->username},
+             {u"display_name"_s, account->displayName},
+             {u"password"_s, options.password},
+         }},
+        {u"application"_s,
+         QJsonObject{
+             {u"client_id"_s, app.application.clientId},
+             {u"name"_s, app.application.name},
+             {u"description"_s, app.application.description},
+             {u"redirect_uris"_s, QJsonArray::fromStringList(app.application.redirectUris)},
+             {u"sender_key"_s, app.senderKey},
+         }},
         {u"messages"_s, count},
     };
 }

@@ -6,7 +6,8 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 
-namespace {
+namespace
+{
 
 // A client that stops reading while we keep writing would make the send
 // buffer grow without end; past this it is disconnected.
@@ -35,8 +36,7 @@ EventHub::~EventHub()
 
 int EventHub::streamCount(qint64 accountId) const
 {
-    return int(std::count_if(m_streams.cbegin(), m_streams.cend(),
-                             [&](const Stream &stream) { return stream.accountId == accountId && stream.socket; }));
+    return int(std::count_if(m_streams.cbegin(), m_streams.cend(), [&](const Stream &stream) { return stream.accountId == accountId && stream.socket; }));
 }
 
 bool EventHub::hasRoomFor(qint64 accountId) const
@@ -69,8 +69,7 @@ void EventHub::open(qint64 accountId, qint64 sessionId, QTcpSocket *socket)
 
 void EventHub::publish(qint64 accountId, const QString &type, const QJsonObject &data)
 {
-    const QByteArray payload = "event: " + type.toUtf8() + "\ndata: "
-        + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+    const QByteArray payload = "event: " + type.toUtf8() + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
     const QList<Stream> streams = m_streams;
     for (const Stream &stream : streams) {
         if (stream.accountId == accountId)

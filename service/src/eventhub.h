@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-
 #include <chrono>
 
 class QTcpSocket;
@@ -38,8 +37,7 @@ public:
     void closeAll();
 
 private:
-    struct Stream
-    {
+    struct Stream {
         QPointer<QTcpSocket> socket;
         qint64 accountId = 0;
         qint64 sessionId = 0;

@@ -6,14 +6,14 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QUrl>
-
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcHttp, "tovana.service.http", QtInfoMsg)
 
-namespace {
+namespace
+{
 
 // Room for the request line and headers on top of the body limit.
 constexpr qint64 headerAllowance = 16 * 1024;
@@ -21,32 +21,52 @@ constexpr qint64 headerAllowance = 16 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    default:
+        return "OTHER";
     }
 }
 
@@ -94,8 +114,7 @@ void HttpServer::route(QHttpServerRequest::Method method, const QString &pattern
 
 quint16 HttpServer::start(const QHostAddress &address, quint16 port, QString *error)
 {
-    const QByteArray rejection =
-        jsonResponse(413, errorBody({413, u"payload_too_large"_s, u"请求内容过大"_s}), true);
+    const QByteArray rejection = jsonResponse(413, errorBody({413, u"payload_too_large"_s, u"请求内容过大"_s}), true);
     auto *server = new GuardedTcpServer(m_maxBodyBytes + headerAllowance, rejection, this);
     if (!server->listen(address, port)) {
         if (error)

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QStringList>
 #include <QUrlQuery>
-
 #include <functional>
 #include <optional>
 
@@ -17,8 +16,7 @@ class QTcpSocket;
 
 // One request as a handler sees it: the parsed request, the connection it came
 // on and the path segments that the route's "{}" placeholders matched.
-struct HttpRequest
-{
+struct HttpRequest {
     const QHttpServerRequest &raw;
     QTcpSocket *socket;
     QStringList pathArguments;
@@ -30,8 +28,7 @@ struct HttpRequest
     [[nodiscard]] std::optional<QString> queryValue(const QString &key) const;
 };
 
-struct HttpReply
-{
+struct HttpReply {
     int status = 200;
     QJsonObject body;
 };
@@ -65,8 +62,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    struct Route
-    {
+    struct Route {
         QHttpServerRequest::Method method;
         QStringList segments;
         Handler handler;

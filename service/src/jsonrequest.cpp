@@ -6,7 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-namespace JsonRequest {
+namespace JsonRequest
+{
 
 QJsonObject object(const QByteArray &body)
 {

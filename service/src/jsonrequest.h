@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 
 // Reading request bodies. Every failure is an ApiError 400 in Chinese that
 // names the member, so a caller learns what to fix and the service never
 // acts on a half-understood request.
-namespace JsonRequest {
+namespace JsonRequest
+{
 
 [[nodiscard]] QJsonObject object(const QByteArray &body);
 // Present and a string (possibly empty).

@@ -9,7 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 const QString messageMissing = u"消息不存在"_s;
 constexpr int maxFilterLength = 200;
@@ -88,11 +89,7 @@ HttpReply MessageApi::list(const HttpRequest &request)
     for (const Message &message : result.items)
         items.append(message.toJson());
     const QJsonObject meta{
-        {u"page"_s, page},
-        {u"page_size"_s, pageSize},
-        {u"total"_s, result.total},
-        {u"all_total"_s, result.allTotal},
-        {u"unread_total"_s, result.unreadTotal},
+        {u"page"_s, page}, {u"page_size"_s, pageSize}, {u"total"_s, result.total}, {u"all_total"_s, result.allTotal}, {u"unread_total"_s, result.unreadTotal},
     };
     return {200, {{u"data"_s, items}, {u"meta"_s, meta}}};
 }

@@ -8,7 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 const QString selectColumns = u"SELECT id, account_id, title, body, level, source_name, created_at, read_at FROM messages "_s;
 
@@ -63,13 +64,11 @@ MessageStore::MessageStore(Database &database)
 {
 }
 
-Message MessageStore::create(qint64 accountId, std::optional<qint64> applicationId, const QString &title,
-                             const QString &body, const QString &level, const QString &sourceName,
-                             const QDateTime &createdAt)
+Message MessageStore::create(qint64 accountId, std::optional<qint64> applicationId, const QString &title, const QString &body, const QString &level,
+                             const QString &sourceName, const QDateTime &createdAt)
 {
-    QSqlQuery insert = m_db.prepare(
-        u"INSERT INTO messages (account_id, application_id, title, body, level, source_name, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+    QSqlQuery insert = m_db.prepare(u"INSERT INTO messages (account_id, application_id, title, body, level, source_name, created_at) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
     insert.addBindValue(accountId);
     insert.addBindValue(applicationId ? QVariant(*applicationId) : QVariant());
     insert.addBindValue(Database::text(title));
@@ -126,8 +125,7 @@ MessagePage MessageStore::list(qint64 accountId, const MessageFilter &filter, in
     Database::exec(total);
     result.total = total.next() ? total.value(0).toLongLong() : 0;
 
-    QSqlQuery counters = m_db.prepare(
-        u"SELECT COUNT(*), COALESCE(SUM(read_at IS NULL), 0) FROM messages WHERE account_id = ?"_s);
+    QSqlQuery counters = m_db.prepare(u"SELECT COUNT(*), COALESCE(SUM(read_at IS NULL), 0) FROM messages WHERE account_id = ?"_s);
     counters.addBindValue(accountId);
     Database::exec(counters);
     if (counters.next()) {
@@ -150,8 +148,7 @@ std::optional<Message> MessageStore::find(qint64 accountId, qint64 messageId) co
 
 std::optional<Message> MessageStore::markRead(qint64 accountId, qint64 messageId, const QDateTime &now, bool *changed)
 {
-    QSqlQuery update = m_db.prepare(
-        u"UPDATE messages SET read_at = ? WHERE id = ? AND account_id = ? AND read_at IS NULL"_s);
+    QSqlQuery update = m_db.prepare(u"UPDATE messages SET read_at = ? WHERE id = ? AND account_id = ? AND read_at IS NULL"_s);
     update.addBindValue(isoUtc(now));
     update.addBindValue(messageId);
     update.addBindValue(accountId);

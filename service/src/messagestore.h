@@ -4,13 +4,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 class Database;
 
-struct Message
-{
+struct Message {
     qint64 id = 0;
     qint64 accountId = 0;
     QString title;
@@ -24,19 +22,17 @@ struct Message
     [[nodiscard]] QJsonObject toJson() const;
 };
 
-struct MessageFilter
-{
+struct MessageFilter {
     bool unreadOnly = false;
-    QString query;  // substring of title or body
+    QString query; // substring of title or body
     QString source; // substring of source_name
-    QString level;  // exact level
+    QString level; // exact level
 };
 
-struct MessagePage
-{
+struct MessagePage {
     QList<Message> items;
-    qint64 total = 0;       // matching the filter
-    qint64 allTotal = 0;    // all of the account
+    qint64 total = 0; // matching the filter
+    qint64 allTotal = 0; // all of the account
     qint64 unreadTotal = 0; // unread of the account
 };
 
@@ -49,8 +45,8 @@ public:
 
     explicit MessageStore(Database &database);
 
-    Message create(qint64 accountId, std::optional<qint64> applicationId, const QString &title, const QString &body,
-                   const QString &level, const QString &sourceName, const QDateTime &createdAt);
+    Message create(qint64 accountId, std::optional<qint64> applicationId, const QString &title, const QString &body, const QString &level,
+                   const QString &sourceName, const QDateTime &createdAt);
 
     // Newest first; `page` counts from 1.
     [[nodiscard]] MessagePage list(qint64 accountId, const MessageFilter &filter, int page, int pageSize) const;

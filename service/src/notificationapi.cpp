@@ -10,8 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-NotificationApi::NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages,
-                                 EventHub &events, Clock clock)
+NotificationApi::NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventHub &events, Clock clock)
     : m_applications(applications)
     , m_accounts(accounts)
     , m_messages(messages)
@@ -22,8 +21,7 @@ NotificationApi::NotificationApi(ApplicationStore &applications, AccountStore &a
 
 void NotificationApi::registerRoutes(HttpServer &server)
 {
-    server.route(QHttpServerRequest::Method::Post, u"/api/v1/notifications"_s,
-                 [this](const HttpRequest &r) { return send(r); });
+    server.route(QHttpServerRequest::Method::Post, u"/api/v1/notifications"_s, [this](const HttpRequest &r) { return send(r); });
 }
 
 HttpReply NotificationApi::send(const HttpRequest &request)
@@ -56,8 +54,7 @@ HttpReply NotificationApi::send(const HttpRequest &request)
     if (!account)
         throw ApiError::notFound(u"啾啾号不存在"_s);
 
-    const Message message =
-        m_messages.create(account->id, application->id, title, text, level, application->name, m_clock());
+    const Message message = m_messages.create(account->id, application->id, title, text, level, application->name, m_clock());
     const QJsonObject record = message.toJson();
     m_events.publish(account->id, u"message.created"_s, record);
     return {201, {{u"data"_s, record}}};

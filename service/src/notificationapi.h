@@ -13,8 +13,7 @@ class MessageStore;
 class NotificationApi
 {
 public:
-    NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventHub &events,
-                    Clock clock);
+    NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventHub &events, Clock clock);
 
     void registerRoutes(HttpServer &server);
 

@@ -15,7 +15,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 ApiError invalidGrant(const QString &message)
 {
@@ -43,8 +44,8 @@ QJsonObject tokenRequestBody(const HttpRequest &request)
 
 } // namespace
 
-OAuthApi::OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens,
-                   AuthorizationCodes &codes, const PasswordHasher &hasher, LoginThrottle &throttle, Clock clock)
+OAuthApi::OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes, const PasswordHasher &hasher,
+                   LoginThrottle &throttle, Clock clock)
     : m_applications(applications)
     , m_accounts(accounts)
     , m_tokens(tokens)
@@ -131,8 +132,7 @@ HttpReply OAuthApi::quickAccount(const HttpRequest &request)
     if (!usernamePattern.match(username).hasMatch())
         throw ApiError::badRequest(u"用户名格式无效"_s);
     QString email;
-    if (const std::optional<QString> given = JsonRequest::optionalString(body, u"email"_s);
-        given && !given->trimmed().isEmpty()) {
+    if (const std::optional<QString> given = JsonRequest::optionalString(body, u"email"_s); given && !given->trimmed().isEmpty()) {
         email = AuthApi::validatedEmail(*given);
     }
     const QString password = JsonRequest::requiredString(body, u"password"_s);
@@ -154,26 +154,25 @@ HttpReply OAuthApi::quickAccount(const HttpRequest &request)
         AccountStore::CreateError error = AccountStore::CreateError::None;
         account = m_accounts.create(email, username, username, m_hasher.hash(password), now, &error);
         if (!account) {
-            throw ApiError::conflict(error == AccountStore::CreateError::EmailTaken ? u"该邮箱已被其他账号使用"_s
-                                                                                     : u"该用户名已被使用"_s);
+            throw ApiError::conflict(error == AccountStore::CreateError::EmailTaken ? u"该邮箱已被其他账号使用"_s : u"该用户名已被使用"_s);
         }
     }
 
     const QString redirectTo = redirectWithCode(approval, application, account->id);
     return {200,
-            {{u"data"_s, QJsonObject{
-                             {u"redirect_to"_s, redirectTo},
-                             {u"account"_s, account->accountNumber},
-                             {u"username"_s, account->username},
-                             {u"created"_s, created},
-                         }}}};
+            {{u"data"_s,
+              QJsonObject{
+                  {u"redirect_to"_s, redirectTo},
+                  {u"account"_s, account->accountNumber},
+                  {u"username"_s, account->username},
+                  {u"created"_s, created},
+              }}}};
 }
 
 HttpReply OAuthApi::token(const HttpRequest &request)
 {
     const QJsonObject body = tokenRequestBody(request);
-    if (const std::optional<QString> grantType = JsonRequest::optionalString(body, u"grant_type"_s);
-        grantType && *grantType != u"authorization_code"_s) {
+    if (const std::optional<QString> grantType = JsonRequest::optionalString(body, u"grant_type"_s); grantType && *grantType != u"authorization_code"_s) {
         throw ApiError{400, u"unsupported_grant_type"_s, u"仅支持 authorization_code"_s};
     }
     const QString clientId = JsonRequest::requiredString(body, u"client_id"_s);
@@ -187,8 +186,7 @@ HttpReply OAuthApi::token(const HttpRequest &request)
     const QString normalisedRedirect = RedirectUri::normalise(redirectUri).value_or(QString());
 
     AuthorizationCodes::ExchangeError error = AuthorizationCodes::ExchangeError::None;
-    const std::optional<qint64> accountId =
-        m_codes.exchange(application->id, code, verifier, normalisedRedirect, m_clock(), &error);
+    const std::optional<qint64> accountId = m_codes.exchange(application->id, code, verifier, normalisedRedirect, m_clock(), &error);
     if (!accountId) {
         switch (error) {
         case AuthorizationCodes::ExchangeError::WrongRedirect:

@@ -18,15 +18,14 @@ struct Application;
 class OAuthApi
 {
 public:
-    OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes,
-             const PasswordHasher &hasher, LoginThrottle &throttle, Clock clock);
+    OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes, const PasswordHasher &hasher,
+             LoginThrottle &throttle, Clock clock);
 
     void registerRoutes(HttpServer &server);
 
 private:
     // The request members both approval calls share, checked.
-    struct ApprovalRequest
-    {
+    struct ApprovalRequest {
         QString redirectUri; // normalised
         QString state;
         QString codeChallenge;
@@ -41,8 +40,7 @@ private:
     // one of its own; ApiError otherwise.
     [[nodiscard]] Application registeredApplication(const QString &clientId, const QString &redirectUri) const;
     [[nodiscard]] ApprovalRequest approvalRequest(const QJsonObject &body, Application *application) const;
-    [[nodiscard]] QString redirectWithCode(const ApprovalRequest &approval, const Application &application,
-                                           qint64 accountId);
+    [[nodiscard]] QString redirectWithCode(const ApprovalRequest &approval, const Application &application, qint64 accountId);
 
     ApplicationStore &m_applications;
     AccountStore &m_accounts;

@@ -1,9 +1,7 @@
 #include "passwordhasher.h"
 
 #include <QByteArray>
-
 #include <sodium.h>
-
 #include <stdexcept>
 
 PasswordHasher::PasswordHasher(Cost cost)
@@ -19,9 +17,7 @@ QString PasswordHasher::hash(const QString &password) const
 {
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, utf8.constData(), size_t(utf8.size()), m_opsLimit, m_memLimit,
-                              crypto_pwhash_ALG_ARGON2ID13)
-        != 0) {
+    if (crypto_pwhash_str_alg(out, utf8.constData(), size_t(utf8.size()), m_opsLimit, m_memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("password hashing ran out of memory");
     }
     return QString::fromLatin1(out);

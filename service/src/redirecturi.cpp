@@ -5,7 +5,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace RedirectUri {
+namespace RedirectUri
+{
 
 std::optional<QString> normalise(const QString &text)
 {
@@ -17,7 +18,8 @@ std::optional<QString> normalise(const QString &text)
     return url.toString(QUrl::FullyEncoded);
 }
 
-namespace {
+namespace
+{
 
 QString decodedKey(const QString &rawPair)
 {

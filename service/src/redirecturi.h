@@ -3,13 +3,13 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
 #include <optional>
 
 // Redirect URIs are compared exactly, after one normalisation that does not
 // change what they address: the parsed, fully encoded form (scheme and host in
 // lower case). Anything else about them must match character for character.
-namespace RedirectUri {
+namespace RedirectUri
+{
 
 // The normalised form, or nothing when the text is not an absolute URI or
 // carries a fragment (a fragment would swallow the parameters we append).

@@ -3,7 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 // How long and how much a rejected client may go on sending before the
 // connection is cut regardless.

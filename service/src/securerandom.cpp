@@ -1,10 +1,10 @@
 #include "securerandom.h"
 
 #include <QCryptographicHash>
-
 #include <sodium.h>
 
-namespace SecureRandom {
+namespace SecureRandom
+{
 
 QByteArray base64Url(const QByteArray &data)
 {

@@ -5,7 +5,8 @@
 
 // Secrets the service hands out (tokens, codes, keys) come from libsodium's
 // CSPRNG and are kept in the database only as their SHA-256.
-namespace SecureRandom {
+namespace SecureRandom
+{
 
 // `bytes` random bytes as unpadded base64url text.
 [[nodiscard]] QString token(int bytes = 32);

@@ -34,8 +34,7 @@ Service::Service(ServiceConfig config, QObject *parent)
     const Clock &clock = m_config.clock;
     m_authApi = std::make_unique<AuthApi>(*m_accounts, *m_tokens, m_hasher, *m_throttle, *m_events, clock);
     m_messageApi = std::make_unique<MessageApi>(*m_messages, *m_tokens, *m_events, clock);
-    m_oauthApi = std::make_unique<OAuthApi>(*m_applications, *m_accounts, *m_tokens, *m_codes, m_hasher, *m_throttle,
-                                            clock);
+    m_oauthApi = std::make_unique<OAuthApi>(*m_applications, *m_accounts, *m_tokens, *m_codes, m_hasher, *m_throttle, clock);
     m_notificationApi = std::make_unique<NotificationApi>(*m_applications, *m_accounts, *m_messages, *m_events, clock);
 
     m_authApi->registerRoutes(*m_http);

@@ -7,7 +7,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
-
 #include <chrono>
 #include <memory>
 
@@ -24,8 +23,7 @@ class MessageStore;
 class NotificationApi;
 class OAuthApi;
 
-struct ServiceConfig
-{
+struct ServiceConfig {
     QString databasePath; // Database::inMemory() for a throwaway service
     PasswordHasher::Cost passwordCost = PasswordHasher::Cost::Interactive;
     TokenStore::Lifetimes tokenLifetimes;

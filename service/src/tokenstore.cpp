@@ -53,9 +53,8 @@ std::optional<Authenticated> TokenStore::authenticate(const QString &accessToken
 {
     if (accessToken.isEmpty())
         return std::nullopt;
-    QSqlQuery query = m_db.prepare(
-        u"SELECT s.account_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id "
-        "WHERE a.token_hash = ? AND a.expires_at > ? AND s.revoked_at IS NULL"_s);
+    QSqlQuery query = m_db.prepare(u"SELECT s.account_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id "
+                                   "WHERE a.token_hash = ? AND a.expires_at > ? AND s.revoked_at IS NULL"_s);
     query.addBindValue(SecureRandom::tokenHash(accessToken));
     query.addBindValue(now.toMSecsSinceEpoch());
     Database::exec(query);
@@ -64,8 +63,7 @@ std::optional<Authenticated> TokenStore::authenticate(const QString &accessToken
     return Authenticated{query.value(0).toLongLong(), query.value(1).toLongLong()};
 }
 
-std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error,
-                                             qint64 *revokedSession)
+std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error, qint64 *revokedSession)
 {
     auto fail = [error](RefreshError reason) -> std::optional<TokenPair> {
         if (error)
@@ -82,9 +80,8 @@ std::optional<TokenPair> TokenStore::refresh(const QString &refreshToken, const 
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QString hash = SecureRandom::tokenHash(refreshToken);
     Database::Transaction transaction(m_db);
-    QSqlQuery lookup = m_db.prepare(
-        u"SELECT r.session_id, r.expires_at, r.used_at, s.revoked_at, s.account_id FROM refresh_tokens r "
-        "JOIN sessions s ON s.id = r.session_id WHERE r.token_hash = ?"_s);
+    QSqlQuery lookup = m_db.prepare(u"SELECT r.session_id, r.expires_at, r.used_at, s.revoked_at, s.account_id FROM refresh_tokens r "
+                                    "JOIN sessions s ON s.id = r.session_id WHERE r.token_hash = ?"_s);
     lookup.addBindValue(hash);
     Database::exec(lookup);
     if (!lookup.next())
@@ -162,8 +159,7 @@ void TokenStore::purgeExpired(const QDateTime &now)
     // A session without refresh tokens can never be used again. Revoked
     // sessions keep their spent tokens until these expire, so that a replay
     // is still recognised as one.
-    QSqlQuery sessions = m_db.prepare(
-        u"DELETE FROM sessions WHERE NOT EXISTS (SELECT 1 FROM refresh_tokens r WHERE r.session_id = sessions.id)"_s);
+    QSqlQuery sessions = m_db.prepare(u"DELETE FROM sessions WHERE NOT EXISTS (SELECT 1 FROM refresh_tokens r WHERE r.session_id = sessions.id)"_s);
     Database::exec(sessions);
     transaction.commit();
 }

@@ -2,13 +2,11 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 class Database;
 
-struct TokenPair
-{
+struct TokenPair {
     QString accessToken;
     QString refreshToken;
     qint64 accessExpiresInSeconds = 0;
@@ -16,8 +14,7 @@ struct TokenPair
     qint64 accountId = 0;
 };
 
-struct Authenticated
-{
+struct Authenticated {
     qint64 accountId = 0;
     qint64 sessionId = 0;
 };
@@ -32,8 +29,7 @@ class TokenStore
 public:
     enum class RefreshError { None, Unknown, Expired, Revoked, Reused };
 
-    struct Lifetimes
-    {
+    struct Lifetimes {
         qint64 accessSeconds = 15 * 60;
         qint64 refreshSeconds = 30 * 24 * 3600;
     };
@@ -44,8 +40,7 @@ public:
     [[nodiscard]] std::optional<Authenticated> authenticate(const QString &accessToken, const QDateTime &now) const;
     // A replayed token revokes its session; `revokedSession` then names it,
     // so that whatever else that session holds open can be ended too.
-    std::optional<TokenPair> refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error,
-                                     qint64 *revokedSession = nullptr);
+    std::optional<TokenPair> refresh(const QString &refreshToken, const QDateTime &now, RefreshError *error, qint64 *revokedSession = nullptr);
     // Revokes the session the refresh token belongs to; returns its id, or 0
     // when the token is unknown.
     qint64 revokeByRefreshToken(const QString &refreshToken, const QDateTime &now);

@@ -32,27 +32,18 @@ void AccountsTest::registration_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    QTest::addRow("complete") << R"({"email":"li@example.com","password":"12345678","display_name":"小李"})"_ba << 201
-                              << QString();
-    QTest::addRow("without display name") << R"({"email":"li@example.com","password":"12345678"})"_ba << 201
-                                          << QString();
-    QTest::addRow("email trimmed") << R"({"email":"  li@example.com ","password":"12345678"})"_ba << 201
-                                   << QString();
+    QTest::addRow("complete") << R"({"email":"li@example.com","password":"12345678","display_name":"小李"})"_ba << 201 << QString();
+    QTest::addRow("without display name") << R"({"email":"li@example.com","password":"12345678"})"_ba << 201 << QString();
+    QTest::addRow("email trimmed") << R"({"email":"  li@example.com ","password":"12345678"})"_ba << 201 << QString();
     QTest::addRow("email missing") << R"({"password":"12345678"})"_ba << 400 << u"缺少字段：email"_s;
-    QTest::addRow("email without @") << R"({"email":"li.example.com","password":"12345678"})"_ba << 400
-                                     << u"请输入正确邮箱"_s;
-    QTest::addRow("email with two @") << R"({"email":"li@ex@ample.com","password":"12345678"})"_ba << 400
-                                      << u"请输入正确邮箱"_s;
-    QTest::addRow("email not a string") << R"({"email":42,"password":"12345678"})"_ba << 400
-                                        << u"字段类型错误：email"_s;
-    QTest::addRow("password of 7") << R"({"email":"li@example.com","password":"1234567"})"_ba << 400
-                                   << u"密码至少 8 位"_s;
-    QTest::addRow("password null") << R"({"email":"li@example.com","password":null})"_ba << 400
-                                   << u"缺少字段：password"_s;
-    QTest::addRow("display name blank") << R"({"email":"li@example.com","password":"12345678","display_name":"  "})"_ba
-                                        << 400 << u"请输入你的称呼"_s;
-    QTest::addRow("display name not text") << R"({"email":"li@example.com","password":"12345678","display_name":[]})"_ba
-                                           << 400 << u"字段类型错误：display_name"_s;
+    QTest::addRow("email without @") << R"({"email":"li.example.com","password":"12345678"})"_ba << 400 << u"请输入正确邮箱"_s;
+    QTest::addRow("email with two @") << R"({"email":"li@ex@ample.com","password":"12345678"})"_ba << 400 << u"请输入正确邮箱"_s;
+    QTest::addRow("email not a string") << R"({"email":42,"password":"12345678"})"_ba << 400 << u"字段类型错误：email"_s;
+    QTest::addRow("password of 7") << R"({"email":"li@example.com","password":"1234567"})"_ba << 400 << u"密码至少 8 位"_s;
+    QTest::addRow("password null") << R"({"email":"li@example.com","password":null})"_ba << 400 << u"缺少字段：password"_s;
+    QTest::addRow("display name blank") << R"({"email":"li@example.com","password":"12345678","display_name":"  "})"_ba << 400 << u"请输入你的称呼"_s;
+    QTest::addRow("display name not text") << R"({"email":"li@example.com","password":"12345678","display_name":[]})"_ba << 400
+                                           << u"字段类型错误：display_name"_s;
 }
 
 void AccountsTest::registration()
@@ -80,8 +71,7 @@ void AccountsTest::registeringATakenEmailIsRefused()
 {
     TestService server;
     server.registerAccount(u"li@example.com"_s);
-    const TestReply reply = server.post(u"/api/v1/auth/register"_s,
-                                        {{u"email"_s, u"LI@Example.com"_s}, {u"password"_s, u"another-password"_s}});
+    const TestReply reply = server.post(u"/api/v1/auth/register"_s, {{u"email"_s, u"LI@Example.com"_s}, {u"password"_s, u"another-password"_s}});
     QCOMPARE(reply.status, 409);
     QCOMPARE(reply.errorMessage(), u"该邮箱已注册"_s);
 }
@@ -99,8 +89,7 @@ void AccountsTest::signIn_data()
     QTest::addRow("user name") << u"wang.wu"_s << u"wang-password"_s << 200 << QString();
     QTest::addRow("user name in other case") << u"Wang.Wu"_s << u"wang-password"_s << 200 << QString();
     QTest::addRow("wrong password") << u"wang.wu"_s << u"wang-passworD"_s << 401 << u"账号或密码错误"_s;
-    QTest::addRow("password with a trailing space") << u"wang.wu"_s << u"wang-password "_s << 401
-                                                    << u"账号或密码错误"_s;
+    QTest::addRow("password with a trailing space") << u"wang.wu"_s << u"wang-password "_s << 401 << u"账号或密码错误"_s;
     QTest::addRow("unknown name") << u"nobody"_s << u"wang-password"_s << 401 << u"账号或密码错误"_s;
     QTest::addRow("unknown e-mail") << u"nobody@example.com"_s << u"wang-password"_s << 401 << u"账号或密码错误"_s;
     QTest::addRow("empty login") << u"   "_s << u"wang-password"_s << 400 << u"请输入用户名或邮箱"_s;
@@ -115,9 +104,8 @@ void AccountsTest::signIn()
 
     TestService server;
     AccountStore::CreateError error;
-    const auto account = server.service().accounts().create(
-        u"wang@example.com"_s, u"wang.wu"_s, u"老王"_s, server.service().passwordHasher().hash(u"wang-password"_s),
-        server.now(), &error);
+    const auto account = server.service().accounts().create(u"wang@example.com"_s, u"wang.wu"_s, u"老王"_s,
+                                                            server.service().passwordHasher().hash(u"wang-password"_s), server.now(), &error);
     QVERIFY(account);
 
     const TestReply reply = server.post(u"/api/v1/auth/login"_s, {{u"login"_s, login}, {u"password"_s, password}});
@@ -174,8 +162,7 @@ void AccountsTest::repeatedWrongPasswordsAreThrottled()
     TestService server;
     server.registerAccount(u"qian@example.com"_s, u"qian-password"_s);
     for (int i = 0; i < 5; ++i) {
-        const TestReply wrong =
-            server.post(u"/api/v1/auth/login"_s, {{u"login"_s, u"qian@example.com"_s}, {u"password"_s, u"guess-%1"_s.arg(i)}});
+        const TestReply wrong = server.post(u"/api/v1/auth/login"_s, {{u"login"_s, u"qian@example.com"_s}, {u"password"_s, u"guess-%1"_s.arg(i)}});
         QCOMPARE(wrong.status, 401);
     }
     const QJsonObject right{{u"login"_s, u"qian@example.com"_s}, {u"password"_s, u"qian-password"_s}};

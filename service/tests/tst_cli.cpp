@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -28,8 +27,7 @@ private Q_SLOTS:
     void pkcePrintsAMatchingPair();
 
 private:
-    struct Run
-    {
+    struct Run {
         int exitCode = -1;
         QByteArray out;
         QByteArray err;
@@ -43,8 +41,7 @@ CliTest::Run CliTest::run(const QStringList &arguments)
     process.start(QStringLiteral(TOVANA_SERVICE_BINARY), arguments);
     if (!process.waitForFinished(30000))
         process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void CliTest::addAppPrintsIdAndKey()
@@ -52,20 +49,17 @@ void CliTest::addAppPrintsIdAndKey()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString data = dir.filePath(u"data"_s);
-    const Run result = run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"构建机器人"_s, u"--description"_s,
-                            u"每次构建的结果"_s, u"--redirect-uri"_s, u"buildbot://done"_s, u"--redirect-uri"_s,
-                            u"https://ci.example.com/cb"_s});
+    const Run result = run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"构建机器人"_s, u"--description"_s, u"每次构建的结果"_s, u"--redirect-uri"_s,
+                            u"buildbot://done"_s, u"--redirect-uri"_s, u"https://ci.example.com/cb"_s});
     QCOMPARE(result.exitCode, 0);
     const QJsonObject app = QJsonDocument::fromJson(result.out).object();
     QVERIFY2(app.value(u"client_id"_s).toString().startsWith(u"app_"_s), result.out.constData());
     QVERIFY(app.value(u"sender_key"_s).toString().size() >= 43);
     QCOMPARE(app.value(u"name"_s).toString(), u"构建机器人"_s);
-    QCOMPARE(app.value(u"redirect_uris"_s).toArray(),
-             (QJsonArray{u"buildbot://done"_s, u"https://ci.example.com/cb"_s}));
+    QCOMPARE(app.value(u"redirect_uris"_s).toArray(), (QJsonArray{u"buildbot://done"_s, u"https://ci.example.com/cb"_s}));
 
     // A second application gets its own id and key.
-    const Run second = run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"另一个"_s, u"--redirect-uri"_s,
-                            u"other://cb"_s});
+    const Run second = run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"另一个"_s, u"--redirect-uri"_s, u"other://cb"_s});
     QCOMPARE(second.exitCode, 0);
     const QJsonObject other = QJsonDocument::fromJson(second.out).object();
     QVERIFY(other.value(u"client_id"_s) != app.value(u"client_id"_s));
@@ -79,27 +73,19 @@ void CliTest::usageErrors_data()
 
     QTest::addRow("no command") << QStringList{} << u"no command given"_s;
     QTest::addRow("unknown command") << QStringList{u"launch"_s} << u"unknown command 'launch'"_s;
-    QTest::addRow("add-app without name") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s,
-                                                         u"a://b"_s}
-                                          << u"--name is required"_s;
-    QTest::addRow("add-app without redirect") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s}
-                                              << u"--redirect-uri is required"_s;
-    QTest::addRow("add-app with relative redirect")
-        << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"/cb"_s}
-        << u"not an absolute URI"_s;
+    QTest::addRow("add-app without name") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s, u"a://b"_s} << u"--name is required"_s;
+    QTest::addRow("add-app without redirect") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s} << u"--redirect-uri is required"_s;
+    QTest::addRow("add-app with relative redirect") << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"/cb"_s}
+                                                    << u"not an absolute URI"_s;
     QTest::addRow("add-app with fragment in redirect")
-        << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"a://b#c"_s}
-        << u"not an absolute URI"_s;
+        << QStringList{u"add-app"_s, u"--data"_s, u"<dir>"_s, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"a://b#c"_s} << u"not an absolute URI"_s;
     QTest::addRow("unknown option") << QStringList{u"add-app"_s, u"--colour"_s, u"red"_s} << u"Unknown option"_s;
     QTest::addRow("serve without data") << QStringList{u"serve"_s} << u"--data is required"_s;
-    QTest::addRow("serve with bad listen") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--listen"_s, u"8080"_s}
-                                           << u"--listen wants HOST:PORT"_s;
-    QTest::addRow("seed-demo with relative redirect")
-        << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s, u"/cb"_s}
-        << u"not an absolute URI"_s;
-    QTest::addRow("seed-demo with short password")
-        << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--password"_s, u"short"_s}
-        << u"--password needs at least 8 characters"_s;
+    QTest::addRow("serve with bad listen") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--listen"_s, u"8080"_s} << u"--listen wants HOST:PORT"_s;
+    QTest::addRow("seed-demo with relative redirect") << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s, u"/cb"_s}
+                                                      << u"not an absolute URI"_s;
+    QTest::addRow("seed-demo with short password") << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--password"_s, u"short"_s}
+                                                   << u"--password needs at least 8 characters"_s;
 }
 
 void CliTest::usageErrors()
@@ -134,13 +120,11 @@ void CliTest::seededServiceWorksEndToEnd()
     QCOMPARE(run({u"seed-demo"_s, u"--data"_s, data}).exitCode, 1);
 
     QProcess service;
-    service.start(QStringLiteral(TOVANA_SERVICE_BINARY),
-                  {u"serve"_s, u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s});
+    service.start(QStringLiteral(TOVANA_SERVICE_BINARY), {u"serve"_s, u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s});
     QVERIFY(service.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(service.canReadLine(), 10000);
     const QString firstLine = QString::fromUtf8(service.readLine()).trimmed();
-    const QRegularExpressionMatch match =
-        QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:\\d+)$"_s).match(firstLine);
+    const QRegularExpressionMatch match = QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:\\d+)$"_s).match(firstLine);
     QVERIFY2(match.hasMatch(), qPrintable(firstLine));
     const QString base = match.captured(1);
 
@@ -155,24 +139,19 @@ void CliTest::seededServiceWorksEndToEnd()
         QSignalSpy finished(reply, &QNetworkReply::finished);
         finished.wait(15000);
         reply->deleteLater();
-        return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                         QJsonDocument::fromJson(reply->readAll()).object()};
+        return std::pair{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
     };
 
-    const auto [sentStatus, sent] = post(u"/api/v1/notifications"_s,
-                                         {{u"account"_s, account.value(u"account"_s)},
-                                          {u"title"_s, u"来自命令行测试"_s},
-                                          {u"level"_s, u"warning"_s}},
-                                         application.value(u"sender_key"_s).toString());
+    const auto [sentStatus, sent]
+        = post(u"/api/v1/notifications"_s, {{u"account"_s, account.value(u"account"_s)}, {u"title"_s, u"来自命令行测试"_s}, {u"level"_s, u"warning"_s}},
+               application.value(u"sender_key"_s).toString());
     QCOMPARE(sentStatus, 201);
     QCOMPARE(sent.value(u"data"_s).toObject().value(u"source_name"_s), application.value(u"name"_s));
 
-    const auto [loginStatus, login] = post(
-        u"/api/v1/auth/login"_s,
-        {{u"login"_s, account.value(u"email"_s)}, {u"password"_s, account.value(u"password"_s)}}, QString());
+    const auto [loginStatus, login]
+        = post(u"/api/v1/auth/login"_s, {{u"login"_s, account.value(u"email"_s)}, {u"password"_s, account.value(u"password"_s)}}, QString());
     QCOMPARE(loginStatus, 200);
-    QCOMPARE(login.value(u"data"_s).toObject().value(u"profile"_s).toObject().value(u"account"_s),
-             account.value(u"account"_s));
+    QCOMPARE(login.value(u"data"_s).toObject().value(u"profile"_s).toObject().value(u"account"_s), account.value(u"account"_s));
 
     // SIGTERM ends it cleanly.
     ::kill(pid_t(service.processId()), SIGTERM);
@@ -188,12 +167,11 @@ void CliTest::pkcePrintsAMatchingPair()
     const QJsonObject pair = QJsonDocument::fromJson(first.out).object();
     const QByteArray verifier = pair.value(u"code_verifier"_s).toString().toLatin1();
     QVERIFY(QRegularExpression(u"^[A-Za-z0-9._~-]{43,128}$"_s).match(QString::fromLatin1(verifier)).hasMatch());
-    const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray challenge
+        = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     QCOMPARE(pair.value(u"code_challenge"_s).toString().toLatin1(), challenge);
     QCOMPARE(pair.value(u"code_challenge_method"_s).toString(), u"S256"_s);
-    QVERIFY(QJsonDocument::fromJson(run({u"pkce"_s}).out).object().value(u"code_verifier"_s).toString().toLatin1()
-            != verifier);
+    QVERIFY(QJsonDocument::fromJson(run({u"pkce"_s}).out).object().value(u"code_verifier"_s).toString().toLatin1() != verifier);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

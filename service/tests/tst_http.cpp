@@ -30,7 +30,7 @@ void HttpTest::malformedBodies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
 
-    const QList<QString> paths{u"/api/v1/auth/register"_s, u"/api/v1/auth/login"_s, u"/api/v1/auth/refresh"_s,
+    const QList<QString> paths{u"/api/v1/auth/register"_s, u"/api/v1/auth/login"_s,      u"/api/v1/auth/refresh"_s,
                                u"/api/v1/auth/logout"_s,   u"/oauth/v1/quick-account"_s, u"/oauth/v1/token"_s};
     for (const QString &path : paths) {
         const QByteArray p = path.toLatin1();
@@ -39,8 +39,7 @@ void HttpTest::malformedBodies_data()
         QTest::addRow("%s: null", p.constData()) << path << "null"_ba << u"请求内容必须是 JSON 对象"_s;
         QTest::addRow("%s: array", p.constData()) << path << "[]"_ba << u"请求内容必须是 JSON 对象"_s;
         QTest::addRow("%s: string", p.constData()) << path << "\"x\""_ba << u"请求内容必须是 JSON 对象"_s;
-        QTest::addRow("%s: broken UTF-8", p.constData()) << path << "{\"login\": \"\xff\xfe\"}"_ba
-                                                         << u"请求内容不是有效的 JSON"_s;
+        QTest::addRow("%s: broken UTF-8", p.constData()) << path << "{\"login\": \"\xff\xfe\"}"_ba << u"请求内容不是有效的 JSON"_s;
         QTest::addRow("%s: no members", p.constData()) << path << "{}"_ba << QString();
     }
 }
@@ -164,8 +163,10 @@ void HttpTest::headAnswerHasNoBody_data()
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("statusLine");
 
-    QTest::addRow("known path, other method") << "/api/v1/me"_ba << "HTTP/1.1 405 "_ba;
-    QTest::addRow("unknown path") << "/api/v1/nothing"_ba << "HTTP/1.1 404 "_ba;
+    QTest::addRow("known path, other method") << "/api/v1/me"_ba
+                                              << "HTTP/1.1 405 "_ba;
+    QTest::addRow("unknown path") << "/api/v1/nothing"_ba
+                                  << "HTTP/1.1 404 "_ba;
 }
 
 void HttpTest::headAnswerHasNoBody()

@@ -37,7 +37,8 @@ private:
     QHash<QString, QString> m_keyBySource;
 };
 
-namespace {
+namespace
+{
 
 QStringList titles(const TestReply &reply)
 {
@@ -62,34 +63,26 @@ void MessagesTest::init()
     m_idByTitle.clear();
     m_keyBySource.clear();
     for (const QString &source : {u"监控中心"_s, u"发布系统"_s, u"支付网关"_s, u"Report_Bot"_s, u"ReportXBot"_s}) {
-        m_keyBySource.insert(source,
-                             m_server->addApplication(source, {u"https://example.com/cb"_s}).senderKey);
+        m_keyBySource.insert(source, m_server->addApplication(source, {u"https://example.com/cb"_s}).senderKey);
     }
 
-    struct Seed
-    {
+    struct Seed {
         QString source, title, body, level;
     };
     // Oldest first; a minute apart.
     const QList<Seed> seeds{
-        {u"监控中心"_s, u"服务器重启"_s, u"web-1 已重启"_s, u"info"_s},
-        {u"发布系统"_s, u"部署成功"_s, u"版本 1.2 上线"_s, u"success"_s},
-        {u"监控中心"_s, u"磁盘告警"_s, u"剩余 5 GB"_s, u"warning"_s},
-        {u"支付网关"_s, u"支付失败"_s, u"订单 42 失败"_s, u"error"_s},
-        {u"发布系统"_s, u"部署失败"_s, u"已回滚到 1.1"_s, u"error"_s},
-        {u"发布系统"_s, u"100% 完成"_s, u"迁移进度"_s, u"info"_s},
-        {u"Report_Bot"_s, u"周报"_s, u"本周部署 3 次"_s, u"info"_s},
-        {u"ReportXBot"_s, u"日报"_s, u"今日无事"_s, u"info"_s},
+        {u"监控中心"_s, u"服务器重启"_s, u"web-1 已重启"_s, u"info"_s}, {u"发布系统"_s, u"部署成功"_s, u"版本 1.2 上线"_s, u"success"_s},
+        {u"监控中心"_s, u"磁盘告警"_s, u"剩余 5 GB"_s, u"warning"_s},   {u"支付网关"_s, u"支付失败"_s, u"订单 42 失败"_s, u"error"_s},
+        {u"发布系统"_s, u"部署失败"_s, u"已回滚到 1.1"_s, u"error"_s},  {u"发布系统"_s, u"100% 完成"_s, u"迁移进度"_s, u"info"_s},
+        {u"Report_Bot"_s, u"周报"_s, u"本周部署 3 次"_s, u"info"_s},    {u"ReportXBot"_s, u"日报"_s, u"今日无事"_s, u"info"_s},
     };
     for (const Seed &seed : seeds) {
         m_server->advance(60);
-        const QJsonObject record =
-            m_server->deliver(m_keyBySource.value(seed.source), m_owner.account, seed.title, seed.level, seed.body);
+        const QJsonObject record = m_server->deliver(m_keyBySource.value(seed.source), m_owner.account, seed.title, seed.level, seed.body);
         m_idByTitle.insert(seed.title, record.value(u"id"_s).toString());
     }
     for (const QString &title : {u"部署成功"_s, u"支付失败"_s}) {
-        const TestReply read =
-            m_server->send("POST", u"/api/v1/messages/%1/read"_s.arg(m_idByTitle.value(title)), "null", m_owner.accessToken);
+        const TestReply read = m_server->send("POST", u"/api/v1/messages/%1/read"_s.arg(m_idByTitle.value(title)), "null", m_owner.accessToken);
         QCOMPARE(read.status, 200);
     }
 }
@@ -104,25 +97,19 @@ void MessagesTest::filtersAndCounters_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::addRow("no filter, newest first")
-        << QString() << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s, u"部署失败"_s, u"支付失败"_s, u"磁盘告警"_s,
-                                    u"部署成功"_s, u"服务器重启"_s};
-    QTest::addRow("unread only") << u"unread_only=true"_s
-                                 << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s, u"部署失败"_s, u"磁盘告警"_s,
-                                                u"服务器重启"_s};
-    QTest::addRow("unread_only false") << u"unread_only=false"_s << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s,
-                                                                               u"部署失败"_s, u"支付失败"_s, u"磁盘告警"_s,
-                                                                               u"部署成功"_s, u"服务器重启"_s};
+    QTest::addRow("no filter, newest first") << QString() << QStringList{u"日报"_s,     u"周报"_s,     u"100% 完成"_s, u"部署失败"_s,
+                                                                         u"支付失败"_s, u"磁盘告警"_s, u"部署成功"_s,  u"服务器重启"_s};
+    QTest::addRow("unread only") << u"unread_only=true"_s << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s, u"部署失败"_s, u"磁盘告警"_s, u"服务器重启"_s};
+    QTest::addRow("unread_only false") << u"unread_only=false"_s << QStringList{u"日报"_s,     u"周报"_s,     u"100% 完成"_s, u"部署失败"_s,
+                                                                                u"支付失败"_s, u"磁盘告警"_s, u"部署成功"_s,  u"服务器重启"_s};
     QTest::addRow("level") << u"level=error"_s << QStringList{u"部署失败"_s, u"支付失败"_s};
     QTest::addRow("level is exact") << u"level=Error"_s << QStringList{};
-    QTest::addRow("empty level is no filter") << u"level=&page=1"_s
-                                              << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s, u"部署失败"_s,
-                                                             u"支付失败"_s, u"磁盘告警"_s, u"部署成功"_s, u"服务器重启"_s};
+    QTest::addRow("empty level is no filter") << u"level=&page=1"_s << QStringList{u"日报"_s,     u"周报"_s,     u"100% 完成"_s, u"部署失败"_s,
+                                                                                   u"支付失败"_s, u"磁盘告警"_s, u"部署成功"_s,  u"服务器重启"_s};
     QTest::addRow("level and unread") << u"level=error&unread_only=true"_s << QStringList{u"部署失败"_s};
     QTest::addRow("search title or body") << u"q=%E9%83%A8%E7%BD%B2"_s // 部署
                                           << QStringList{u"周报"_s, u"部署失败"_s, u"部署成功"_s};
-    QTest::addRow("search trimmed") << u"q=%20%E9%83%A8%E7%BD%B2%20"_s
-                                    << QStringList{u"周报"_s, u"部署失败"_s, u"部署成功"_s};
+    QTest::addRow("search trimmed") << u"q=%20%E9%83%A8%E7%BD%B2%20"_s << QStringList{u"周报"_s, u"部署失败"_s, u"部署成功"_s};
     QTest::addRow("plus reads as space") << u"q=100%25+%E5%AE%8C%E6%88%90"_s << QStringList{u"100% 完成"_s};
     QTest::addRow("percent is literal") << u"q=%25"_s << QStringList{u"100% 完成"_s};
     QTest::addRow("search case-insensitive") << u"q=WEB-1"_s << QStringList{u"服务器重启"_s};
@@ -155,17 +142,13 @@ void MessagesTest::paging_data()
     QTest::addColumn<int>("pageSize");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::addRow("first page") << u"page=1&page_size=3"_s << 1 << 3
-                                << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s};
-    QTest::addRow("last page, partly filled") << u"page=3&page_size=3"_s << 3 << 3
-                                              << QStringList{u"部署成功"_s, u"服务器重启"_s};
+    QTest::addRow("first page") << u"page=1&page_size=3"_s << 1 << 3 << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s};
+    QTest::addRow("last page, partly filled") << u"page=3&page_size=3"_s << 3 << 3 << QStringList{u"部署成功"_s, u"服务器重启"_s};
     QTest::addRow("beyond the end") << u"page=4&page_size=3"_s << 4 << 3 << QStringList{};
-    QTest::addRow("page size capped") << u"page_size=1000"_s << 1 << 100
-                                      << QStringList{u"日报"_s, u"周报"_s, u"100% 完成"_s, u"部署失败"_s, u"支付失败"_s,
-                                                     u"磁盘告警"_s, u"部署成功"_s, u"服务器重启"_s};
+    QTest::addRow("page size capped") << u"page_size=1000"_s << 1 << 100 << QStringList{u"日报"_s,     u"周报"_s,     u"100% 完成"_s, u"部署失败"_s,
+                                                                                        u"支付失败"_s, u"磁盘告警"_s, u"部署成功"_s,  u"服务器重启"_s};
     QTest::addRow("default page size") << u"page=2"_s << 2 << 20 << QStringList{};
-    QTest::addRow("filtered second page") << u"page=2&page_size=2&q=%E9%83%A8%E7%BD%B2"_s << 2 << 2
-                                          << QStringList{u"部署成功"_s};
+    QTest::addRow("filtered second page") << u"page=2&page_size=2&q=%E9%83%A8%E7%BD%B2"_s << 2 << 2 << QStringList{u"部署成功"_s};
 }
 
 void MessagesTest::paging()
@@ -226,8 +209,7 @@ void MessagesTest::othersMessagesAreOutOfReach()
     QFETCH(QString, id);
 
     const QString target = m_idByTitle.value(id, id);
-    const TestReply reply = m_server->send(method, pathTemplate.arg(target), method == "POST" ? "null"_ba : QByteArray(),
-                                           m_stranger.accessToken);
+    const TestReply reply = m_server->send(method, pathTemplate.arg(target), method == "POST" ? "null"_ba : QByteArray(), m_stranger.accessToken);
     QCOMPARE(reply.status, 404);
     QCOMPARE(reply.errorMessage(), u"消息不存在"_s);
 
@@ -277,8 +259,7 @@ void MessagesTest::deleteRemovesForGood()
 void MessagesTest::sqlLookingTextIsKeptAsData()
 {
     const QString hostile = u"x'); DROP TABLE messages; --"_s;
-    const QJsonObject record = m_server->deliver(m_keyBySource.value(u"监控中心"_s), m_owner.account, hostile,
-                                                 u"info"_s, u"' OR '1'='1"_s);
+    const QJsonObject record = m_server->deliver(m_keyBySource.value(u"监控中心"_s), m_owner.account, hostile, u"info"_s, u"' OR '1'='1"_s);
     QCOMPARE(record.value(u"title"_s).toString(), hostile);
 
     const TestReply found = m_server->get(u"/api/v1/messages?q=%27%29%3B%20DROP"_s, m_owner.accessToken);
@@ -299,35 +280,20 @@ void MessagesTest::sending_data()
 
     const QString owner = u"<owner>"_s;
     QTest::addRow("complete") << u"支付网关"_s
-                              << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"退款完成"_s},
-                                             {u"body"_s, u"订单 7"_s}, {u"level"_s, u"success"_s}}
-                              << 201 << QString();
-    QTest::addRow("level defaults to info") << u"支付网关"_s
-                                            << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"退款完成"_s}} << 201
-                                            << QString();
-    QTest::addRow("no key") << QString() << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}} << 401
-                            << u"缺少发送密钥"_s;
-    QTest::addRow("wrong key") << u"tsk_made-up"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}} << 401
-                               << u"发送密钥无效"_s;
-    QTest::addRow("unknown account") << u"支付网关"_s
-                                     << QJsonObject{{u"account"_s, u"1000000000"_s}, {u"title"_s, u"t"_s}} << 404
-                                     << u"啾啾号不存在"_s;
-    QTest::addRow("account of nine digits") << u"支付网关"_s
-                                            << QJsonObject{{u"account"_s, u"123456789"_s}, {u"title"_s, u"t"_s}}
-                                            << 400 << u"啾啾号格式无效"_s;
-    QTest::addRow("account as number") << u"支付网关"_s
-                                       << QJsonObject{{u"account"_s, 1234567890}, {u"title"_s, u"t"_s}} << 400
-                                       << u"字段类型错误：account"_s;
-    QTest::addRow("title blank") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"  "_s}} << 400
-                                 << u"标题不能为空"_s;
-    QTest::addRow("title missing") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}} << 400
-                                   << u"缺少字段：title"_s;
-    QTest::addRow("unknown level") << u"支付网关"_s
-                                   << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}, {u"level"_s, u"fatal"_s}}
-                                   << 400 << u"不支持的消息等级：应为 info、success、warning 或 error"_s;
-    QTest::addRow("body not text") << u"支付网关"_s
-                                   << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}, {u"body"_s, true}}
-                                   << 400 << u"字段类型错误：body"_s;
+                              << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"退款完成"_s}, {u"body"_s, u"订单 7"_s}, {u"level"_s, u"success"_s}} << 201
+                              << QString();
+    QTest::addRow("level defaults to info") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"退款完成"_s}} << 201 << QString();
+    QTest::addRow("no key") << QString() << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}} << 401 << u"缺少发送密钥"_s;
+    QTest::addRow("wrong key") << u"tsk_made-up"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}} << 401 << u"发送密钥无效"_s;
+    QTest::addRow("unknown account") << u"支付网关"_s << QJsonObject{{u"account"_s, u"1000000000"_s}, {u"title"_s, u"t"_s}} << 404 << u"啾啾号不存在"_s;
+    QTest::addRow("account of nine digits") << u"支付网关"_s << QJsonObject{{u"account"_s, u"123456789"_s}, {u"title"_s, u"t"_s}} << 400 << u"啾啾号格式无效"_s;
+    QTest::addRow("account as number") << u"支付网关"_s << QJsonObject{{u"account"_s, 1234567890}, {u"title"_s, u"t"_s}} << 400 << u"字段类型错误：account"_s;
+    QTest::addRow("title blank") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"  "_s}} << 400 << u"标题不能为空"_s;
+    QTest::addRow("title missing") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}} << 400 << u"缺少字段：title"_s;
+    QTest::addRow("unknown level") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}, {u"level"_s, u"fatal"_s}} << 400
+                                   << u"不支持的消息等级：应为 info、success、warning 或 error"_s;
+    QTest::addRow("body not text") << u"支付网关"_s << QJsonObject{{u"account"_s, owner}, {u"title"_s, u"t"_s}, {u"body"_s, true}} << 400
+                                   << u"字段类型错误：body"_s;
 }
 
 void MessagesTest::sending()

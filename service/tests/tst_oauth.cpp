@@ -47,12 +47,10 @@ private:
 void OAuthTest::init()
 {
     m_server = std::make_unique<TestService>();
-    m_app = m_server->addApplication(u"演示应用"_s, {u"demoapp://callback"_s, u"https://app.example.com/cb?from=app"_s,
-                                                     u"demoapp://cb?state=old&x=1"_s});
+    m_app = m_server->addApplication(u"演示应用"_s, {u"demoapp://callback"_s, u"https://app.example.com/cb?from=app"_s, u"demoapp://cb?state=old&x=1"_s});
     m_person = m_server->registerAccount(u"person@example.com"_s, u"person-password"_s);
-    auto existing = m_server->service().accounts().create(
-        QString(), u"old.friend"_s, u"老朋友"_s, m_server->service().passwordHasher().hash(u"friend-password"_s),
-        m_server->now(), nullptr);
+    auto existing = m_server->service().accounts().create(QString(), u"old.friend"_s, u"老朋友"_s,
+                                                          m_server->service().passwordHasher().hash(u"friend-password"_s), m_server->now(), nullptr);
     QVERIFY(existing);
 }
 
@@ -64,10 +62,7 @@ void OAuthTest::cleanup()
 QJsonObject OAuthTest::approval(const QString &redirectUri, const QString &state, const QString &challenge) const
 {
     return {
-        {u"client_id"_s, m_app.application.clientId},
-        {u"redirect_uri"_s, redirectUri},
-        {u"state"_s, state},
-        {u"code_challenge"_s, challenge},
+        {u"client_id"_s, m_app.application.clientId}, {u"redirect_uri"_s, redirectUri}, {u"state"_s, state}, {u"code_challenge"_s, challenge},
         {u"code_challenge_method"_s, u"S256"_s},
     };
 }
@@ -80,8 +75,7 @@ QString OAuthTest::codeFrom(const QString &redirectTo) const
 void OAuthTest::pkceChallengeOfTheStandardExample()
 {
     // The worked example of RFC 7636, appendix B.
-    QCOMPARE(AuthorizationCodes::challengeFor(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
-             u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
+    QCOMPARE(AuthorizationCodes::challengeFor(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s), u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
 }
 
 void OAuthTest::callbackParameters_data()
@@ -91,18 +85,12 @@ void OAuthTest::callbackParameters_data()
     QTest::addColumn<QString>("expected");
 
     QTest::addRow("no query") << u"demoapp://callback"_s << u"s1"_s << u"demoapp://callback?code=C&state=s1"_s;
-    QTest::addRow("query kept in front") << u"demoapp://return?from=app"_s << u"s1"_s
-                                         << u"demoapp://return?from=app&code=C&state=s1"_s;
-    QTest::addRow("existing state overwritten in place") << u"demoapp://cb?state=old&x=1"_s << u"s1"_s
-                                                         << u"demoapp://cb?state=s1&x=1&code=C"_s;
-    QTest::addRow("repeated key collapses") << u"demoapp://cb?code=a&y=2&code=b"_s << u"s"_s
-                                            << u"demoapp://cb?code=C&y=2&state=s"_s;
-    QTest::addRow("plus and space encoded") << u"demoapp://cb"_s << u"a+b c&d=e"_s
-                                            << u"demoapp://cb?code=C&state=a%2Bb%20c%26d%3De"_s;
-    QTest::addRow("non-ASCII state") << u"https://app.example.com/cb"_s << u"状态"_s
-                                     << u"https://app.example.com/cb?code=C&state=%E7%8A%B6%E6%80%81"_s;
-    QTest::addRow("key without value kept") << u"demoapp://cb?flag&x=1"_s << u"s"_s
-                                            << u"demoapp://cb?flag&x=1&code=C&state=s"_s;
+    QTest::addRow("query kept in front") << u"demoapp://return?from=app"_s << u"s1"_s << u"demoapp://return?from=app&code=C&state=s1"_s;
+    QTest::addRow("existing state overwritten in place") << u"demoapp://cb?state=old&x=1"_s << u"s1"_s << u"demoapp://cb?state=s1&x=1&code=C"_s;
+    QTest::addRow("repeated key collapses") << u"demoapp://cb?code=a&y=2&code=b"_s << u"s"_s << u"demoapp://cb?code=C&y=2&state=s"_s;
+    QTest::addRow("plus and space encoded") << u"demoapp://cb"_s << u"a+b c&d=e"_s << u"demoapp://cb?code=C&state=a%2Bb%20c%26d%3De"_s;
+    QTest::addRow("non-ASCII state") << u"https://app.example.com/cb"_s << u"状态"_s << u"https://app.example.com/cb?code=C&state=%E7%8A%B6%E6%80%81"_s;
+    QTest::addRow("key without value kept") << u"demoapp://cb?flag&x=1"_s << u"s"_s << u"demoapp://cb?flag&x=1&code=C&state=s"_s;
 }
 
 void OAuthTest::callbackParameters()
@@ -121,22 +109,13 @@ void OAuthTest::lookup_data()
     QTest::addColumn<QString>("message");
 
     QTest::addRow("registered") << QString() << u"redirect_uri=demoapp%3A%2F%2Fcallback"_s << 200 << QString();
-    QTest::addRow("registered, with its query") << QString()
-                                                << u"redirect_uri=https%3A%2F%2Fapp.example.com%2Fcb%3Ffrom%3Dapp"_s
-                                                << 200 << QString();
-    QTest::addRow("scheme and host case do not matter") << QString() << u"redirect_uri=DemoApp%3A%2F%2FCallback"_s
-                                                        << 200 << QString();
-    QTest::addRow("unknown client") << u"app_unknown"_s << u"redirect_uri=demoapp%3A%2F%2Fcallback"_s << 404
-                                    << u"应用不存在或已停用"_s;
-    QTest::addRow("path differs") << QString() << u"redirect_uri=demoapp%3A%2F%2Fcallback%2Fx"_s << 400
-                                  << u"回调地址未在该应用中登记"_s;
-    QTest::addRow("query differs") << QString()
-                                   << u"redirect_uri=https%3A%2F%2Fapp.example.com%2Fcb%3Ffrom%3Devil"_s << 400
-                                   << u"回调地址未在该应用中登记"_s;
-    QTest::addRow("prefix of a registered one") << QString() << u"redirect_uri=demoapp%3A%2F%2Fcall"_s << 400
-                                                << u"回调地址未在该应用中登记"_s;
-    QTest::addRow("other scheme") << QString() << u"redirect_uri=evilapp%3A%2F%2Fcallback"_s << 400
-                                  << u"回调地址未在该应用中登记"_s;
+    QTest::addRow("registered, with its query") << QString() << u"redirect_uri=https%3A%2F%2Fapp.example.com%2Fcb%3Ffrom%3Dapp"_s << 200 << QString();
+    QTest::addRow("scheme and host case do not matter") << QString() << u"redirect_uri=DemoApp%3A%2F%2FCallback"_s << 200 << QString();
+    QTest::addRow("unknown client") << u"app_unknown"_s << u"redirect_uri=demoapp%3A%2F%2Fcallback"_s << 404 << u"应用不存在或已停用"_s;
+    QTest::addRow("path differs") << QString() << u"redirect_uri=demoapp%3A%2F%2Fcallback%2Fx"_s << 400 << u"回调地址未在该应用中登记"_s;
+    QTest::addRow("query differs") << QString() << u"redirect_uri=https%3A%2F%2Fapp.example.com%2Fcb%3Ffrom%3Devil"_s << 400 << u"回调地址未在该应用中登记"_s;
+    QTest::addRow("prefix of a registered one") << QString() << u"redirect_uri=demoapp%3A%2F%2Fcall"_s << 400 << u"回调地址未在该应用中登记"_s;
+    QTest::addRow("other scheme") << QString() << u"redirect_uri=evilapp%3A%2F%2Fcallback"_s << 400 << u"回调地址未在该应用中登记"_s;
     QTest::addRow("redirect missing") << QString() << QString() << 400 << u"缺少参数：redirect_uri"_s;
 }
 
@@ -166,18 +145,13 @@ void OAuthTest::approvalRequestChecks_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    QTest::addRow("method plain") << u"code_challenge_method"_s << QJsonValue(u"plain"_s) << 400
-                                  << u"仅支持 S256 方式的 code_challenge"_s;
-    QTest::addRow("method lower case") << u"code_challenge_method"_s << QJsonValue(u"s256"_s) << 400
-                                       << u"仅支持 S256 方式的 code_challenge"_s;
-    QTest::addRow("challenge too short") << u"code_challenge"_s << QJsonValue(u"abc"_s) << 400
-                                         << u"code_challenge 格式无效"_s;
+    QTest::addRow("method plain") << u"code_challenge_method"_s << QJsonValue(u"plain"_s) << 400 << u"仅支持 S256 方式的 code_challenge"_s;
+    QTest::addRow("method lower case") << u"code_challenge_method"_s << QJsonValue(u"s256"_s) << 400 << u"仅支持 S256 方式的 code_challenge"_s;
+    QTest::addRow("challenge too short") << u"code_challenge"_s << QJsonValue(u"abc"_s) << 400 << u"code_challenge 格式无效"_s;
     QTest::addRow("state empty") << u"state"_s << QJsonValue(QString()) << 400 << u"缺少字段：state"_s;
     QTest::addRow("state missing") << u"state"_s << QJsonValue(QJsonValue::Undefined) << 400 << u"缺少字段：state"_s;
-    QTest::addRow("client unknown") << u"client_id"_s << QJsonValue(u"app_nobody"_s) << 404
-                                    << u"应用不存在或已停用"_s;
-    QTest::addRow("redirect not registered") << u"redirect_uri"_s << QJsonValue(u"https://evil.example.com/cb"_s)
-                                             << 400 << u"回调地址未在该应用中登记"_s;
+    QTest::addRow("client unknown") << u"client_id"_s << QJsonValue(u"app_nobody"_s) << 404 << u"应用不存在或已停用"_s;
+    QTest::addRow("redirect not registered") << u"redirect_uri"_s << QJsonValue(u"https://evil.example.com/cb"_s) << 400 << u"回调地址未在该应用中登记"_s;
     QTest::addRow("redirect not text") << u"redirect_uri"_s << QJsonValue(7) << 400 << u"字段类型错误：redirect_uri"_s;
 }
 
@@ -214,13 +188,10 @@ void OAuthTest::approvalReturnsTheRedirectWithCodeAndState_data()
     QTest::addColumn<QString>("expectedPrefix");
     QTest::addColumn<QStringList>("expectedKeys");
 
-    QTest::addRow("custom scheme") << u"demoapp://callback"_s << u"s1"_s << u"demoapp://callback?code="_s
-                                   << QStringList{u"code"_s, u"state"_s};
-    QTest::addRow("web address keeps its query") << u"https://app.example.com/cb?from=app"_s << u"xyz"_s
-                                                 << u"https://app.example.com/cb?from=app&code="_s
+    QTest::addRow("custom scheme") << u"demoapp://callback"_s << u"s1"_s << u"demoapp://callback?code="_s << QStringList{u"code"_s, u"state"_s};
+    QTest::addRow("web address keeps its query") << u"https://app.example.com/cb?from=app"_s << u"xyz"_s << u"https://app.example.com/cb?from=app&code="_s
                                                  << QStringList{u"from"_s, u"code"_s, u"state"_s};
-    QTest::addRow("registered state replaced") << u"demoapp://cb?state=old&x=1"_s << u"new state+1"_s
-                                               << u"demoapp://cb?state=new%20state%2B1&x=1&code="_s
+    QTest::addRow("registered state replaced") << u"demoapp://cb?state=old&x=1"_s << u"new state+1"_s << u"demoapp://cb?state=new%20state%2B1&x=1&code="_s
                                                << QStringList{u"state"_s, u"x"_s, u"code"_s};
 }
 
@@ -232,8 +203,7 @@ void OAuthTest::approvalReturnsTheRedirectWithCodeAndState()
     QFETCH(QStringList, expectedKeys);
 
     const PkcePair pkce = PkcePair::generate();
-    const TestReply reply =
-        m_server->post(u"/api/v1/oauth/authorize"_s, approval(redirectUri, state, pkce.challenge), m_person.accessToken);
+    const TestReply reply = m_server->post(u"/api/v1/oauth/authorize"_s, approval(redirectUri, state, pkce.challenge), m_person.accessToken);
     QCOMPARE(reply.status, 200);
     const QString redirectTo = reply.data().value(u"redirect_to"_s).toString();
     QVERIFY2(redirectTo.startsWith(expectedPrefix), qPrintable(redirectTo));
@@ -271,9 +241,7 @@ void OAuthTest::codeExchange()
     QFETCH(QString, message);
 
     const PkcePair pkce = PkcePair::generate();
-    const TestReply approved = m_server->post(u"/api/v1/oauth/authorize"_s,
-                                              approval(u"demoapp://callback"_s, u"s1"_s, pkce.challenge),
-                                              m_person.accessToken);
+    const TestReply approved = m_server->post(u"/api/v1/oauth/authorize"_s, approval(u"demoapp://callback"_s, u"s1"_s, pkce.challenge), m_person.accessToken);
     QCOMPARE(approved.status, 200);
     const QString code = codeFrom(approved.data().value(u"redirect_to"_s).toString());
 
@@ -290,8 +258,7 @@ void OAuthTest::codeExchange()
     else if (change == u"redirect"_s)
         exchange.insert(u"redirect_uri"_s, u"https://app.example.com/cb?from=app"_s);
     else if (change == u"client"_s)
-        exchange.insert(u"client_id"_s, m_server->addApplication(u"别的应用"_s, {u"demoapp://callback"_s})
-                                            .application.clientId);
+        exchange.insert(u"client_id"_s, m_server->addApplication(u"别的应用"_s, {u"demoapp://callback"_s}).application.clientId);
     else if (change == u"unknown client"_s)
         exchange.insert(u"client_id"_s, u"app_nobody"_s);
     else if (change == u"code"_s)
@@ -329,17 +296,14 @@ void OAuthTest::codeExchange()
 void OAuthTest::codeExchangeAcceptsAForm()
 {
     const PkcePair pkce = PkcePair::generate();
-    const TestReply approved = m_server->post(u"/api/v1/oauth/authorize"_s,
-                                              approval(u"demoapp://callback"_s, u"s1"_s, pkce.challenge),
-                                              m_person.accessToken);
+    const TestReply approved = m_server->post(u"/api/v1/oauth/authorize"_s, approval(u"demoapp://callback"_s, u"s1"_s, pkce.challenge), m_person.accessToken);
     QUrlQuery form;
     form.addQueryItem(u"grant_type"_s, u"authorization_code"_s);
     form.addQueryItem(u"client_id"_s, m_app.application.clientId);
     form.addQueryItem(u"code"_s, codeFrom(approved.data().value(u"redirect_to"_s).toString()));
     form.addQueryItem(u"code_verifier"_s, pkce.verifier);
     form.addQueryItem(u"redirect_uri"_s, u"demoapp://callback"_s);
-    const TestReply reply = m_server->send("POST", u"/oauth/v1/token"_s, form.toString(QUrl::FullyEncoded).toUtf8(), {},
-                                           "application/x-www-form-urlencoded");
+    const TestReply reply = m_server->send("POST", u"/oauth/v1/token"_s, form.toString(QUrl::FullyEncoded).toUtf8(), {}, "application/x-www-form-urlencoded");
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.data().value(u"account"_s).toString(), m_person.account);
 }
@@ -355,31 +319,20 @@ void OAuthTest::quickAccount_data()
 
     const QJsonValue none(QJsonValue::Undefined);
     QTest::addRow("new name") << u"new.person"_s << none << u"new-password"_s << 200 << true << QString();
-    QTest::addRow("new name with e-mail") << u"new_person-2"_s << QJsonValue(u"new@example.com"_s)
-                                          << u"new-password"_s << 200 << true << QString();
-    QTest::addRow("null e-mail is none") << u"new.person"_s << QJsonValue(QJsonValue::Null) << u"new-password"_s << 200
-                                         << true << QString();
-    QTest::addRow("32 characters") << u"a"_s + QString(31, u'b') << none << u"new-password"_s << 200 << true
-                                   << QString();
-    QTest::addRow("existing name, right password") << u"old.friend"_s << none << u"friend-password"_s << 200 << false
-                                                   << QString();
-    QTest::addRow("existing name in other case") << u"Old.Friend"_s << none << u"friend-password"_s << 200 << false
-                                                 << QString();
-    QTest::addRow("existing name, wrong password") << u"old.friend"_s << none << u"wrong-password"_s << 401 << false
-                                                   << u"用户名或密码错误"_s;
+    QTest::addRow("new name with e-mail") << u"new_person-2"_s << QJsonValue(u"new@example.com"_s) << u"new-password"_s << 200 << true << QString();
+    QTest::addRow("null e-mail is none") << u"new.person"_s << QJsonValue(QJsonValue::Null) << u"new-password"_s << 200 << true << QString();
+    QTest::addRow("32 characters") << u"a"_s + QString(31, u'b') << none << u"new-password"_s << 200 << true << QString();
+    QTest::addRow("existing name, right password") << u"old.friend"_s << none << u"friend-password"_s << 200 << false << QString();
+    QTest::addRow("existing name in other case") << u"Old.Friend"_s << none << u"friend-password"_s << 200 << false << QString();
+    QTest::addRow("existing name, wrong password") << u"old.friend"_s << none << u"wrong-password"_s << 401 << false << u"用户名或密码错误"_s;
     QTest::addRow("two characters") << u"ab"_s << none << u"new-password"_s << 400 << false << u"用户名格式无效"_s;
-    QTest::addRow("33 characters") << u"a"_s + QString(32, u'b') << none << u"new-password"_s << 400 << false
-                                   << u"用户名格式无效"_s;
-    QTest::addRow("leading underscore") << u"_abc"_s << none << u"new-password"_s << 400 << false
-                                        << u"用户名格式无效"_s;
+    QTest::addRow("33 characters") << u"a"_s + QString(32, u'b') << none << u"new-password"_s << 400 << false << u"用户名格式无效"_s;
+    QTest::addRow("leading underscore") << u"_abc"_s << none << u"new-password"_s << 400 << false << u"用户名格式无效"_s;
     QTest::addRow("untrimmed") << u" abc "_s << none << u"new-password"_s << 400 << false << u"用户名格式无效"_s;
     QTest::addRow("non-ASCII") << u"小明abc"_s << none << u"new-password"_s << 400 << false << u"用户名格式无效"_s;
-    QTest::addRow("short password for a new name") << u"new.person"_s << none << u"1234567"_s << 400 << false
-                                                   << u"密码至少 8 位"_s;
-    QTest::addRow("e-mail without @") << u"new.person"_s << QJsonValue(u"new.example.com"_s) << u"new-password"_s
-                                      << 400 << false << u"请输入正确邮箱"_s;
-    QTest::addRow("e-mail held by another account") << u"new.person"_s << QJsonValue(u"Person@example.com"_s)
-                                                    << u"new-password"_s << 409 << false
+    QTest::addRow("short password for a new name") << u"new.person"_s << none << u"1234567"_s << 400 << false << u"密码至少 8 位"_s;
+    QTest::addRow("e-mail without @") << u"new.person"_s << QJsonValue(u"new.example.com"_s) << u"new-password"_s << 400 << false << u"请输入正确邮箱"_s;
+    QTest::addRow("e-mail held by another account") << u"new.person"_s << QJsonValue(u"Person@example.com"_s) << u"new-password"_s << 409 << false
                                                     << u"该邮箱已被其他账号使用"_s;
 }
 
@@ -432,11 +385,11 @@ void OAuthTest::quickAccountCodeNamesTheAccount()
     const TestReply reply = m_server->post(u"/oauth/v1/quick-account"_s, body);
     QCOMPARE(reply.status, 200);
 
-    const TestReply exchanged = m_server->post(
-        u"/oauth/v1/token"_s, {{u"client_id"_s, m_app.application.clientId},
-                               {u"code"_s, codeFrom(reply.data().value(u"redirect_to"_s).toString())},
-                               {u"code_verifier"_s, pkce.verifier},
-                               {u"redirect_uri"_s, u"demoapp://callback"_s}});
+    const TestReply exchanged = m_server->post(u"/oauth/v1/token"_s,
+                                               {{u"client_id"_s, m_app.application.clientId},
+                                                {u"code"_s, codeFrom(reply.data().value(u"redirect_to"_s).toString())},
+                                                {u"code_verifier"_s, pkce.verifier},
+                                                {u"redirect_uri"_s, u"demoapp://callback"_s}});
     QCOMPARE(exchanged.status, 200);
     QCOMPARE(exchanged.data().value(u"account"_s).toString(), reply.data().value(u"account"_s).toString());
 }

@@ -24,7 +24,8 @@ private Q_SLOTS:
     void tokensAreStoredOnlyAsHashes();
 };
 
-namespace {
+namespace
+{
 
 TestReply refresh(TestService &server, const QString &token)
 {
@@ -145,11 +146,9 @@ void SessionsTest::protectedEndpointsNeedAValidAccessToken_data()
     };
     for (const auto &[method, path] : endpoints) {
         QTest::addRow("%s %s without token", method.constData(), qPrintable(path)) << method << path << QString();
-        QTest::addRow("%s %s with made-up token", method.constData(), qPrintable(path)) << method << path
-                                                                                       << u"made-up"_s;
+        QTest::addRow("%s %s with made-up token", method.constData(), qPrintable(path)) << method << path << u"made-up"_s;
         // A refresh token is not an access token.
-        QTest::addRow("%s %s with refresh token", method.constData(), qPrintable(path)) << method << path
-                                                                                       << u"<refresh>"_s;
+        QTest::addRow("%s %s with refresh token", method.constData(), qPrintable(path)) << method << path << u"<refresh>"_s;
     }
 }
 

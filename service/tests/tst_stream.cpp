@@ -23,10 +23,10 @@ private Q_SLOTS:
     void tooManyStreamsAreRefused();
 };
 
-namespace {
-
-struct Fixture
+namespace
 {
+
+struct Fixture {
     explicit Fixture(ServiceConfig config = {})
         : server(std::move(config))
     {
@@ -37,8 +37,7 @@ struct Fixture
 
     std::unique_ptr<EventStreamReader> open(const QString &accessToken)
     {
-        auto reader = std::make_unique<EventStreamReader>(server.network(),
-                                                          server.url(u"/api/v1/messages/stream"_s), accessToken);
+        auto reader = std::make_unique<EventStreamReader>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken);
         return reader;
     }
 
@@ -57,8 +56,7 @@ void StreamTest::deliversCreatedReadAndDeleted()
     QVERIFY(stream->waitUntilOpen());
     QCOMPARE(stream->header("Content-Type"), "text/event-stream; charset=utf-8"_ba);
 
-    const QJsonObject record = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"磁盘告警"_s,
-                                                      u"warning"_s, u"剩余 5 GB\n请清理"_s);
+    const QJsonObject record = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"磁盘告警"_s, u"warning"_s, u"剩余 5 GB\n请清理"_s);
     auto created = stream->next();
     QVERIFY(created);
     QCOMPARE(created->type, u"message.created"_s);
@@ -66,8 +64,7 @@ void StreamTest::deliversCreatedReadAndDeleted()
 
     const QString id = record.value(u"id"_s).toString();
     fixture.server.advance(5);
-    const TestReply read =
-        fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(id), "null", fixture.owner.accessToken);
+    const TestReply read = fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(id), "null", fixture.owner.accessToken);
     QCOMPARE(read.status, 200);
     auto readEvent = stream->next();
     QVERIFY(readEvent);
@@ -76,8 +73,7 @@ void StreamTest::deliversCreatedReadAndDeleted()
     QCOMPARE(readEvent->data.value(u"read_at"_s).toString(), fixture.server.now().toString(Qt::ISODateWithMs));
 
     // Marking it again changes nothing, so nothing is pushed.
-    QCOMPARE(fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(id), "null", fixture.owner.accessToken).status,
-             200);
+    QCOMPARE(fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(id), "null", fixture.owner.accessToken).status, 200);
     QCOMPARE(fixture.server.remove(u"/api/v1/messages/"_s + id, fixture.owner.accessToken).status, 200);
     auto deleted = stream->next();
     QVERIFY(deleted);
@@ -96,9 +92,7 @@ void StreamTest::eventsGoOnlyToTheOwnersStreams()
 
     const QJsonObject record = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"只给主人"_s);
     QVERIFY(ownerStream->next());
-    QCOMPARE(fixture.server.remove(u"/api/v1/messages/"_s + record.value(u"id"_s).toString(), fixture.owner.accessToken)
-                 .status,
-             200);
+    QCOMPARE(fixture.server.remove(u"/api/v1/messages/"_s + record.value(u"id"_s).toString(), fixture.owner.accessToken).status, 200);
     QVERIFY(ownerStream->next());
 
     // The other account's stream saw neither, though it had every chance:
@@ -122,8 +116,7 @@ void StreamTest::everyOpenStreamOfTheAccountHearsIt()
 
     const QJsonObject record = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"新消息"_s);
     // Reading on the laptop is news for the phone.
-    fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(record.value(u"id"_s).toString()), "null",
-                        fixture.owner.accessToken);
+    fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(record.value(u"id"_s).toString()), "null", fixture.owner.accessToken);
     for (EventStreamReader *stream : {laptopStream.get(), phoneStream.get()}) {
         auto created = stream->next();
         auto read = stream->next();

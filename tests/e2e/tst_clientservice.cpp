@@ -1,9 +1,9 @@
-#include "apiclient.h"
-#include "apiexception.h"
-#include "authorizationrequest.h"
+#include "api/apiclient.h"
+#include "api/apiexception.h"
+#include "authorization/authorizationrequest.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
-#include "session.h"
+#include "session/session.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -120,9 +120,9 @@ private Q_SLOTS:
 
     void authorizeAnApplication()
     {
-        const auto request = AuthorizationRequest::tryParse(
-            QUrl(u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=s%201&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
-                     .arg(demoApplication(u"client_id"_s))));
+        const auto request = AuthorizationRequest::tryParse(QUrl(
+            u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=s%201&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
+                .arg(demoApplication(u"client_id"_s))));
         QVERIFY(request);
         const QJsonObject application = awaitTask(m_api->authorizationApplication(*request));
         QCOMPARE(application[u"name"_s].toString(), demoApplication(u"name"_s));
@@ -133,16 +133,16 @@ private Q_SLOTS:
         QVERIFY(std::any_of(query.cbegin(), query.cend(), [](const auto &pair) { return pair.first == u"code"_s && !pair.second.isEmpty(); }));
         QVERIFY(query.contains(QPair(u"state"_s, u"s 1"_s)));
 
-        const auto unknown = AuthorizationRequest::tryParse(QUrl(
-            u"mingjiujiu://authorize?client_id=nope&redirect_uri=demoapp://callback&state=s&code_challenge=c&code_challenge_method=S256"_s));
+        const auto unknown = AuthorizationRequest::tryParse(
+            QUrl(u"mingjiujiu://authorize?client_id=nope&redirect_uri=demoapp://callback&state=s&code_challenge=c&code_challenge_method=S256"_s));
         QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_api->authorizationApplication(*unknown)));
     }
 
     void quickAccountCreatesThenVerifies()
     {
-        const auto request = AuthorizationRequest::tryParse(
-            QUrl(u"mingjiujiu://authorize?mode=quick_create&username=quick.amy&client_id=%1&redirect_uri=demoapp://callback&state=q&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
-                     .arg(demoApplication(u"client_id"_s))));
+        const auto request = AuthorizationRequest::tryParse(QUrl(
+            u"mingjiujiu://authorize?mode=quick_create&username=quick.amy&client_id=%1&redirect_uri=demoapp://callback&state=q&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
+                .arg(demoApplication(u"client_id"_s))));
         QVERIFY(request);
         const auto signedInAs = m_session->refreshToken();
         const QuickAccountResult created = awaitTask(m_api->quickAccount(*request, u"quick password 1"_s));

@@ -1,6 +1,6 @@
 #include "fakeplatform.h"
 
-#include "storageerror.h"
+#include "platform/storageerror.h"
 
 using namespace Qt::StringLiterals;
 

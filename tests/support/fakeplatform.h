@@ -1,11 +1,11 @@
 #pragma once
 
-#include "clock.h"
-#include "linkreceiver.h"
-#include "preferencesstore.h"
-#include "securecredentialstore.h"
-#include "urllauncher.h"
-#include "windowhost.h"
+#include "platform/clock.h"
+#include "platform/linkreceiver.h"
+#include "platform/preferencesstore.h"
+#include "platform/securecredentialstore.h"
+#include "platform/urllauncher.h"
+#include "platform/windowhost.h"
 
 #include <QMap>
 #include <QStringList>

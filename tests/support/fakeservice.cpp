@@ -1,8 +1,8 @@
 #include "fakeservice.h"
 
 #include <QHttpServerRequest>
-#include <QTcpServer>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "apiclient.h"
+#include "api/apiclient.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
-#include "session.h"
+#include "session/session.h"
 
 // A session signed in with the pair A1/R1 and a client of the fake service.
 struct SignedInFixture {

@@ -21,8 +21,7 @@ class EventStreamReader : public QObject
     Q_OBJECT
 
 public:
-    struct Event
-    {
+    struct Event {
         QString type;
         QJsonObject data;
     };

@@ -59,8 +59,7 @@ QUrl TestService::url(const QString &pathAndQuery) const
     return QUrl(u"http://127.0.0.1:%1%2"_s.arg(m_port).arg(pathAndQuery), QUrl::StrictMode);
 }
 
-TestReply TestService::send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body,
-                            const QString &bearer, const QByteArray &contentType)
+TestReply TestService::send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body, const QString &bearer, const QByteArray &contentType)
 {
     QNetworkRequest request(url(pathAndQuery));
     if (!contentType.isEmpty())
@@ -101,8 +100,7 @@ TestReply TestService::remove(const QString &path, const QString &bearer)
 
 TestSession TestService::registerAccount(const QString &email, const QString &password, const QString &displayName)
 {
-    const TestReply reply = post(u"/api/v1/auth/register"_s,
-                                 {{u"email"_s, email}, {u"password"_s, password}, {u"display_name"_s, displayName}});
+    const TestReply reply = post(u"/api/v1/auth/register"_s, {{u"email"_s, email}, {u"password"_s, password}, {u"display_name"_s, displayName}});
     if (reply.status != 201)
         qWarning("registration of %s failed: %d %s", qPrintable(email), reply.status, reply.body.constData());
     const QJsonObject data = reply.data();
@@ -123,12 +121,9 @@ CreatedApplication TestService::addApplication(const QString &name, const QStrin
     return m_service->applications().create(name, u"测试用的应用"_s, redirectUris, now());
 }
 
-QJsonObject TestService::deliver(const QString &senderKey, const QString &account, const QString &title,
-                                 const QString &level, const QString &body)
+QJsonObject TestService::deliver(const QString &senderKey, const QString &account, const QString &title, const QString &level, const QString &body)
 {
-    const TestReply reply = post(u"/api/v1/notifications"_s,
-                                 {{u"account"_s, account}, {u"title"_s, title}, {u"body"_s, body}, {u"level"_s, level}},
-                                 senderKey);
+    const TestReply reply = post(u"/api/v1/notifications"_s, {{u"account"_s, account}, {u"title"_s, title}, {u"body"_s, body}, {u"level"_s, level}}, senderKey);
     if (reply.status != 201)
         qWarning("delivery failed: %d %s", reply.status, reply.body.constData());
     return reply.data();
@@ -139,7 +134,7 @@ PkcePair PkcePair::generate()
     QByteArray random(32, Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
     const QByteArray verifier = random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray challenge
+        = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return {QString::fromLatin1(verifier), QString::fromLatin1(challenge)};
 }

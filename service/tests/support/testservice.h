@@ -12,15 +12,13 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
 #include <memory>
 
 // One answer of the service as the tests look at it.
-struct TestReply
-{
-    int status = 0;            // 0 when no HTTP answer arrived
+struct TestReply {
+    int status = 0; // 0 when no HTTP answer arrived
     QByteArray body;
-    QJsonObject json;          // empty unless the body is a JSON object
+    QJsonObject json; // empty unless the body is a JSON object
     QList<QNetworkReply::RawHeaderPair> headers;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
 
@@ -29,8 +27,7 @@ struct TestReply
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
 };
 
-struct TestSession
-{
+struct TestSession {
     QString accessToken;
     QString refreshToken;
     QString account;
@@ -53,8 +50,8 @@ public:
     [[nodiscard]] QDateTime now() const { return *m_now; }
     void advance(qint64 seconds) { *m_now = m_now->addSecs(seconds); }
 
-    TestReply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-                   const QString &bearer = {}, const QByteArray &contentType = "application/json");
+    TestReply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {}, const QString &bearer = {},
+                   const QByteArray &contentType = "application/json");
     TestReply get(const QString &pathAndQuery, const QString &bearer = {});
     TestReply post(const QString &path, const QJsonObject &body, const QString &bearer = {});
     TestReply remove(const QString &path, const QString &bearer = {});
@@ -65,8 +62,8 @@ public:
     TestSession login(const QString &identifier, const QString &password);
     CreatedApplication addApplication(const QString &name, const QStringList &redirectUris);
     // Delivers a message to the account through the sending interface.
-    QJsonObject deliver(const QString &senderKey, const QString &account, const QString &title,
-                        const QString &level = QStringLiteral("info"), const QString &body = QString());
+    QJsonObject deliver(const QString &senderKey, const QString &account, const QString &title, const QString &level = QStringLiteral("info"),
+                        const QString &body = QString());
 
 private:
     std::shared_ptr<QDateTime> m_now;
@@ -77,8 +74,7 @@ private:
 
 // A PKCE verifier and its S256 challenge, computed independently of the
 // service's own helper.
-struct PkcePair
-{
+struct PkcePair {
     QString verifier;
     QString challenge;
     static PkcePair generate();

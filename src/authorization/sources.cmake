@@ -1,3 +1,0 @@
-list(APPEND TOVANA_SOURCES
-    authorization/authorizationrequest.h authorization/authorizationrequest.cpp
-)

@@ -1,3 +1,0 @@
-list(APPEND TOVANA_SOURCES
-    common/detachedtask.h
-)

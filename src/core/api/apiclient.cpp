@@ -1,0 +1,263 @@
+#include "api/apiclient.h"
+
+#include "api/apiexception.h"
+#include "api/refreshflight.h"
+#include "api/transporterror.h"
+#include "async/detachedtask.h"
+#include "session/session.h"
+#include "wire/jsonread.h"
+#include "wire/serviceformaterror.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QString unreachableMessage = u"无法连接鸣啾啾服务，请检查网络与 API 地址"_s;
+
+// The exchange never got an answer because the connection could not be made or
+// broke; everything else (TLS, HTTP protocol) is a different kind of failure.
+bool isConnectionFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QJsonObject parsePayload(const QByteArray &body)
+{
+    if (body.isEmpty()) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        throw ServiceFormatError(u"The service answered with something other than a JSON object"_s);
+    }
+    return document.object();
+}
+
+ApiException errorFrom(const QJsonObject &payload, int status)
+{
+    const QJsonValue error = payload.value(u"error"_s);
+    QJsonValue message;
+    if (error.isObject()) {
+        message = error.toObject().value(u"message"_s);
+    } else if (!error.isUndefined() && !error.isNull()) {
+        throw ServiceFormatError(u"\"error\" is not an object"_s);
+    }
+    if (message.isString()) {
+        return ApiException(message.toString(), status);
+    }
+    if (!message.isUndefined() && !message.isNull()) {
+        throw ServiceFormatError(u"\"error\".\"message\" is not a text"_s);
+    }
+    return ApiException(u"请求失败 (%1)"_s.arg(status), status);
+}
+
+// The client object went away while a call waited for its answer.
+struct ClientGone : std::runtime_error {
+    ClientGone()
+        : std::runtime_error("the service client was destroyed")
+    {
+    }
+};
+
+// Waits until `object` has finished or is gone; the waiter tells which by its
+// QPointer. QCoro's own waits never return when the object is deleted first,
+// and the replies and the refresh in flight are deleted with the client. The
+// waiter resumes from the event loop, never inside the emission: while the
+// client is being destroyed nothing of it may run on.
+template<typename T>
+class FinishedOrGone
+{
+public:
+    FinishedOrGone(T *object, void (T::*finished)())
+        : m_object(object)
+        , m_finished(finished)
+    {
+    }
+
+    [[nodiscard]] bool await_ready() const { return !m_object || m_object->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        const auto resume = [waiter, resumed] {
+            if (!std::exchange(*resumed, true)) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            }
+        };
+        QObject::connect(m_object, m_finished, resume);
+        QObject::connect(m_object, &QObject::destroyed, resume);
+    }
+
+    void await_resume() const noexcept { }
+
+private:
+    QPointer<T> m_object;
+    void (T::*m_finished)();
+};
+}
+
+JsonMembers ApiClient::refreshTokenBody(const QString &token)
+{
+    JsonMembers body;
+    body.append(u"refresh_token"_s, token);
+    return body;
+}
+
+ApiClient::ApiClient(Session *session, QUrl baseUrl, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_baseUrl(std::move(baseUrl))
+{
+}
+
+QCoro::Task<QJsonObject> ApiClient::request(QString path, QByteArray method, std::optional<JsonMembers> body, bool authenticated, bool allowRefresh)
+{
+    QPointer<ApiClient> self(this);
+    const Answer answer = co_await exchange(path, method, body, authenticated);
+    if (!self) {
+        throw ClientGone();
+    }
+    if (answer.status == 401 && authenticated && allowRefresh) {
+        const bool refreshed = co_await refresh();
+        if (!self) {
+            throw ClientGone();
+        }
+        if (refreshed) {
+            co_return co_await request(path, method, std::move(body), true, false);
+        }
+    }
+    const QJsonObject payload = parsePayload(answer.body);
+    if (answer.status >= 200 && answer.status <= 299) {
+        co_return payload;
+    }
+    throw errorFrom(payload, answer.status);
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::exchange(const QString &path, const QByteArray &method, const std::optional<JsonMembers> &body, bool authenticated)
+{
+    QNetworkRequest request(QUrl(m_baseUrl.toString() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (authenticated && m_session->accessToken()) {
+        request.setRawHeader("Authorization", "Bearer " + m_session->accessToken()->toUtf8());
+    }
+
+    QPointer<QNetworkReply> reply;
+    if (method == "POST") {
+        reply = m_network.post(request, body ? body->toJson() : QByteArray("null"));
+    } else if (method == "DELETE") {
+        reply = m_network.deleteResource(request);
+    } else {
+        reply = m_network.get(request);
+    }
+    const auto release = qScopeGuard([&reply] {
+        if (reply) {
+            reply->deleteLater();
+        }
+    });
+    co_await FinishedOrGone<QNetworkReply>(reply.get(), &QNetworkReply::finished);
+    if (!reply) {
+        throw ClientGone();
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (isConnectionFailure(reply->error())) {
+            throw ApiException(unreachableMessage);
+        }
+        throw TransportError(reply->errorString());
+    }
+    co_return Answer{status.toInt(), reply->readAll()};
+}
+
+QCoro::Task<bool> ApiClient::refresh()
+{
+    // The flight may finish before this call first waits, so hold it here, not only in m_pendingRefresh.
+    QPointer<RefreshFlight> flight = m_pendingRefresh;
+    if (!flight) {
+        flight = new RefreshFlight(this);
+        m_pendingRefresh = flight;
+        startDetached(runRefresh(flight));
+    }
+    co_await FinishedOrGone<RefreshFlight>(flight.data(), &RefreshFlight::finished);
+    if (!flight) {
+        throw ClientGone();
+    }
+    co_return flight->outcome();
+}
+
+QCoro::Task<> ApiClient::runRefresh(QPointer<RefreshFlight> flight)
+{
+    bool refreshed = false;
+    std::exception_ptr error;
+    try {
+        refreshed = co_await performRefresh();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The flight is a child of this client: while it exists, so does the client.
+    if (!flight) {
+        co_return;
+    }
+    if (m_pendingRefresh == flight) {
+        m_pendingRefresh.clear();
+    }
+    flight->finish(refreshed, error);
+    flight->deleteLater();
+}
+
+QCoro::Task<bool> ApiClient::performRefresh()
+{
+    QPointer<ApiClient> self(this);
+    const std::optional<QString> token = m_session->refreshToken();
+    if (!token || token->isEmpty()) {
+        co_await m_session->clear();
+        co_return false;
+    }
+
+    bool refused = false;
+    try {
+        const QJsonObject payload = co_await request(u"/api/v1/auth/refresh"_s, "POST", refreshTokenBody(*token), false, false);
+        if (!self) {
+            co_return false;
+        }
+        const QJsonObject data = requireObject(payload, u"data"_s);
+        // Someone signed in or out while the exchange ran: the newer session stays.
+        if (m_session->refreshToken() != token) {
+            co_return false;
+        }
+        co_await m_session->save(requireString(data, u"access_token"_s), requireString(data, u"refresh_token"_s));
+        co_return true;
+    } catch (const ApiException &error) {
+        refused = error.statusCode() == 401;
+    } catch (...) {
+    }
+    if (refused && self && m_session->refreshToken() == token) {
+        co_await m_session->clear();
+    }
+    co_return false;
+}

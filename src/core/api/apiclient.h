@@ -1,0 +1,66 @@
+#pragma once
+
+#include "api/messagepage.h"
+#include "api/quickaccountresult.h"
+#include "wire/jsonmembers.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <optional>
+
+class AuthorizationRequest;
+class RefreshFlight;
+class Session;
+
+// The one client of the notification service. Every call goes through
+// request(), which adds the headers, turns failures into ApiException and
+// repairs an expired access token with one shared refresh and a single retry.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `baseUrl` is the service origin without a trailing slash; paths are appended to it.
+    ApiClient(Session *session, QUrl baseUrl, QObject *parent = nullptr);
+
+    [[nodiscard]] Session *session() const { return m_session; }
+    [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+
+    // True when a new token pair was obtained and saved. Concurrent callers share one exchange.
+    QCoro::Task<bool> refresh();
+
+    // Signs in, or registers when `registering`; saves the tokens and yields the answer's "data".
+    QCoro::Task<QJsonObject> login(QString identifier, QString password, std::optional<QString> displayName, bool registering);
+    // Tells the service to revoke the refresh token, then signs out locally whatever it answered.
+    QCoro::Task<> logout();
+    QCoro::Task<QJsonObject> me();
+    QCoro::Task<MessagePage> messages(QString level, QString search, QString source, bool unreadOnly, int page = 1);
+    QCoro::Task<> markRead(QString id);
+    QCoro::Task<> deleteMessage(QString id);
+    QCoro::Task<QJsonObject> authorizationApplication(const AuthorizationRequest &request);
+    QCoro::Task<QUrl> authorizeApplication(const AuthorizationRequest &request);
+    QCoro::Task<QuickAccountResult> quickAccount(const AuthorizationRequest &request, QString password);
+
+private:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+
+    // {"refresh_token": token}, the body of the refresh and the logout calls.
+    static JsonMembers refreshTokenBody(const QString &token);
+    QCoro::Task<QJsonObject> request(QString path, QByteArray method = "GET", std::optional<JsonMembers> body = std::nullopt, bool authenticated = true,
+                                     bool allowRefresh = true);
+    QCoro::Task<Answer> exchange(const QString &path, const QByteArray &method, const std::optional<JsonMembers> &body, bool authenticated);
+    QCoro::Task<> runRefresh(QPointer<RefreshFlight> flight);
+    QCoro::Task<bool> performRefresh();
+
+    Session *m_session;
+    QUrl m_baseUrl;
+    QNetworkAccessManager m_network;
+    QPointer<RefreshFlight> m_pendingRefresh;
+};

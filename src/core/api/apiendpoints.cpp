@@ -1,0 +1,156 @@
+// The service's endpoints, each a thin layer over ApiClient::request.
+#include "api/apiclient.h"
+#include "authorization/authorizationrequest.h"
+#include "session/session.h"
+#include "wire/formencoding.h"
+#include "wire/jsonread.h"
+#include "wire/serviceformaterror.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr int pageSize = 20;
+
+QUrl requireUri(const QJsonObject &data, const QString &key)
+{
+    const QUrl uri(requireString(data, key), QUrl::StrictMode);
+    if (!uri.isValid()) {
+        throw ServiceFormatError(u"\"%1\" is not a URI"_s.arg(key));
+    }
+    return uri;
+}
+
+// A path segment made of outside text; escaped so that it stays one segment.
+QString pathSegment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// The request bodies are built outside the coroutines: GCC 12 miscompiles
+// braced lists inside a coroutine body.
+JsonMembers credentialsBody(const QString &identifier, const QString &password, const std::optional<QString> &displayName, bool registering)
+{
+    JsonMembers body;
+    body.append(registering ? u"email"_s : u"login"_s, identifier);
+    body.append(u"password"_s, password);
+    if (displayName) {
+        body.append(u"display_name"_s, *displayName);
+    }
+    return body;
+}
+
+QString messageQuery(const QString &level, const QString &search, const QString &source, bool unreadOnly, int page)
+{
+    FormParameters parameters{{u"page"_s, QString::number(page)}, {u"page_size"_s, QString::number(pageSize)}};
+    if (unreadOnly) {
+        parameters.append({u"unread_only"_s, u"true"_s});
+    }
+    if (const QString q = search.trimmed(); !q.isEmpty()) {
+        parameters.append({u"q"_s, q});
+    }
+    if (const QString s = source.trimmed(); !s.isEmpty()) {
+        parameters.append({u"source"_s, s});
+    }
+    if (!level.isEmpty()) {
+        parameters.append({u"level"_s, level});
+    }
+    return QString::fromLatin1(writeFormQuery(parameters));
+}
+}
+
+QCoro::Task<QJsonObject> ApiClient::login(QString identifier, QString password, std::optional<QString> displayName, bool registering)
+{
+    QPointer<ApiClient> self(this);
+    const QJsonObject payload = co_await request(registering ? u"/api/v1/auth/register"_s : u"/api/v1/auth/login"_s, "POST",
+                                                 credentialsBody(identifier, password, displayName, registering), false);
+    const QJsonObject data = requireObject(payload, u"data"_s);
+    const QString accessToken = requireString(data, u"access_token"_s);
+    const QString refreshToken = requireString(data, u"refresh_token"_s);
+    if (self) {
+        co_await m_session->save(accessToken, refreshToken);
+    }
+    co_return data;
+}
+
+QCoro::Task<> ApiClient::logout()
+{
+    QPointer<ApiClient> self(this);
+    if (const std::optional<QString> token = m_session->refreshToken()) {
+        try {
+            co_await request(u"/api/v1/auth/logout"_s, "POST", refreshTokenBody(*token), false);
+        } catch (...) {
+            // Signing out must work without the service; the local session goes regardless.
+        }
+    }
+    if (self) {
+        co_await m_session->clear();
+    }
+}
+
+QCoro::Task<QJsonObject> ApiClient::me()
+{
+    const QJsonObject payload = co_await request(u"/api/v1/me"_s);
+    co_return requireObject(payload, u"data"_s);
+}
+
+QCoro::Task<MessagePage> ApiClient::messages(QString level, QString search, QString source, bool unreadOnly, int page)
+{
+    const QJsonObject payload = co_await request(u"/api/v1/messages?"_s + messageQuery(level, search, source, unreadOnly, page));
+    MessagePage result;
+    for (const QJsonValue &item : requireArray(payload, u"data"_s)) {
+        if (!item.isObject()) {
+            throw ServiceFormatError(u"A message is not an object"_s);
+        }
+        result.items.append(item.toObject());
+    }
+    const QJsonValue metaValue = payload.value(u"meta"_s);
+    if (!metaValue.isUndefined() && !metaValue.isNull() && !metaValue.isObject()) {
+        throw ServiceFormatError(u"\"meta\" is not an object"_s);
+    }
+    const QJsonObject meta = metaValue.toObject();
+    result.page = optionalInt(meta, u"page"_s, page);
+    result.total = optionalInt(meta, u"total"_s, 0);
+    result.allTotal = optionalInt(meta, u"all_total"_s, 0);
+    result.unreadTotal = optionalInt(meta, u"unread_total"_s, 0);
+    co_return result;
+}
+
+QCoro::Task<> ApiClient::markRead(QString id)
+{
+    co_await request(u"/api/v1/messages/%1/read"_s.arg(pathSegment(id)), "POST");
+}
+
+QCoro::Task<> ApiClient::deleteMessage(QString id)
+{
+    co_await request(u"/api/v1/messages/"_s + pathSegment(id), "DELETE");
+}
+
+QCoro::Task<QJsonObject> ApiClient::authorizationApplication(const AuthorizationRequest &authorization)
+{
+    const QString clientPath = QString::fromLatin1(QUrl::toPercentEncoding(authorization.clientId(), "/"));
+    FormParameters parameters;
+    parameters.append({u"redirect_uri"_s, authorization.redirectUriText()});
+    const QString query = QString::fromLatin1(writeFormQuery(parameters));
+    const QJsonObject payload = co_await request(u"/oauth/v1/applications/%1?%2"_s.arg(clientPath, query), "GET", std::nullopt, false);
+    co_return requireObject(payload, u"data"_s);
+}
+
+QCoro::Task<QUrl> ApiClient::authorizeApplication(const AuthorizationRequest &authorization)
+{
+    const QJsonObject payload = co_await request(u"/api/v1/oauth/authorize"_s, "POST", authorization.toJson());
+    co_return requireUri(requireObject(payload, u"data"_s), u"redirect_to"_s);
+}
+
+QCoro::Task<QuickAccountResult> ApiClient::quickAccount(const AuthorizationRequest &authorization, QString password)
+{
+    const QJsonObject payload = co_await request(u"/oauth/v1/quick-account"_s, "POST", authorization.toQuickAccountJson(password), false);
+    const QJsonObject data = requireObject(payload, u"data"_s);
+    const QJsonValue created = data.value(u"created"_s);
+    if (!created.isUndefined() && !created.isNull() && !created.isBool()) {
+        throw ServiceFormatError(u"\"created\" is not a boolean"_s);
+    }
+    co_return QuickAccountResult{requireUri(data, u"redirect_to"_s), requireString(data, u"account"_s), created.toBool(false)};
+}

@@ -1,0 +1,10 @@
+list(APPEND TOVANA_CORE_SOURCES
+    api/apiexception.h
+    api/transporterror.h
+    api/apiclient.h api/apiclient.cpp
+    api/apiendpoints.cpp
+    api/refreshflight.h
+    api/messagepage.h
+    api/quickaccountresult.h
+    api/servicebaseurl.h api/servicebaseurl.cpp
+)

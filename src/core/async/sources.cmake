@@ -1,0 +1,3 @@
+list(APPEND TOVANA_CORE_SOURCES
+    async/detachedtask.h
+)

@@ -1,0 +1,30 @@
+#include "platform/settingspreferencesstore.h"
+
+#include "platform/storageerror.h"
+
+using namespace Qt::StringLiterals;
+
+SettingsPreferencesStore::SettingsPreferencesStore() = default;
+
+std::optional<QString> SettingsPreferencesStore::value(const QString &key) const
+{
+    if (m_settings.status() == QSettings::AccessError) {
+        throw StorageError(u"Preferences cannot be read: %1"_s.arg(m_settings.fileName()));
+    }
+    if (!m_settings.contains(key)) {
+        return std::nullopt;
+    }
+    return m_settings.value(key).toString();
+}
+
+void SettingsPreferencesStore::remove(const QString &key)
+{
+    if (!m_settings.contains(key)) {
+        return;
+    }
+    m_settings.remove(key);
+    m_settings.sync();
+    if (m_settings.status() != QSettings::NoError) {
+        throw StorageError(u"Preferences cannot be written: %1"_s.arg(m_settings.fileName()));
+    }
+}

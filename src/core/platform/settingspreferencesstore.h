@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/preferencesstore.h"
+
+#include <QSettings>
+
+// Preferences in QSettings' native place for this application.
+class SettingsPreferencesStore final : public PreferencesStore
+{
+public:
+    SettingsPreferencesStore();
+
+    [[nodiscard]] std::optional<QString> value(const QString &key) const override;
+    void remove(const QString &key) override;
+
+private:
+    mutable QSettings m_settings;
+};

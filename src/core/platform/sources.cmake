@@ -1,0 +1,14 @@
+list(APPEND TOVANA_CORE_SOURCES
+    platform/clock.h platform/clock.cpp
+    platform/storageerror.h
+    platform/securecredentialstore.h
+    platform/keychaincredentialstore.h platform/keychaincredentialstore.cpp
+    platform/preferencesstore.h
+    platform/settingspreferencesstore.h platform/settingspreferencesstore.cpp
+    platform/windowhost.h
+    platform/quickwindowhost.h platform/quickwindowhost.cpp
+    platform/linkreceiver.h
+    platform/localsocketlinkreceiver.h platform/localsocketlinkreceiver.cpp
+    platform/urllauncher.h
+    platform/desktopurllauncher.h platform/desktopurllauncher.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND TOVANA_CORE_SOURCES
+    session/session.h session/session.cpp
+    session/isotimestamp.h session/isotimestamp.cpp
+)

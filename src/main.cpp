@@ -1,0 +1,81 @@
+#include "api/servicebaseurl.h"
+#include "app/startup.h"
+#include "async/detachedtask.h"
+#include "platform/clock.h"
+#include "platform/desktopurllauncher.h"
+#include "platform/keychaincredentialstore.h"
+#include "platform/localsocketlinkreceiver.h"
+#include "platform/settingspreferencesstore.h"
+#include "shell/desktopwindow.h"
+
+#include <QApplication>
+#include <QtQml/QQmlExtensionPlugin>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(TovanaPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The client takes one optional argument: a mingjiujiu link to handle.
+std::optional<QUrl> linkArgument(const QStringList &arguments)
+{
+    if (arguments.size() != 2) {
+        return std::nullopt;
+    }
+    const QUrl link(arguments.at(1), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme() != u"mingjiujiu"_s) {
+        return std::nullopt;
+    }
+    return link;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    configureApplication();
+    QApplication app(argc, argv);
+
+    const ServiceBaseUrl serviceBaseUrl = ServiceBaseUrl::fromEnvironment();
+    if (serviceBaseUrl.url.isEmpty()) {
+        std::fprintf(stderr, "tovana: %s\n", qPrintable(serviceBaseUrl.problem));
+        return 2;
+    }
+
+    // One process per user: a later start hands its link (or its wish for the window) to the first.
+    const std::optional<QUrl> startLink = linkArgument(QCoreApplication::arguments());
+    const QString serverName = LocalSocketLinkReceiver::defaultServerName();
+    switch (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl()))) {
+    case LocalSocketLinkReceiver::HandOver::Delivered:
+        return 0;
+    case LocalSocketLinkReceiver::HandOver::Refused:
+        std::fprintf(stderr, "tovana: the running client refused the link\n");
+        return 1;
+    case LocalSocketLinkReceiver::HandOver::NoReceiver:
+        break;
+    }
+    LocalSocketLinkReceiver links;
+    // Another client may have started listening a moment ago: hand over to it after all.
+    if (!links.listen(serverName)
+        && LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl())) == LocalSocketLinkReceiver::HandOver::Delivered) {
+        return 0;
+    }
+
+    ClientStartup client({std::make_unique<KeychainCredentialStore>(u"tovana"_s), std::make_unique<SettingsPreferencesStore>(), std::make_unique<SystemClock>(),
+                          std::make_unique<DesktopUrlLauncher>(), &links},
+                         serviceBaseUrl.url);
+    if (!client.showWindow()) {
+        return 1;
+    }
+    QObject::connect(&links, &LocalSocketLinkReceiver::activationRequested, client.desktopWindow(), &DesktopWindow::show);
+    startDetached([](ClientStartup &client, std::optional<QUrl> link) -> QCoro::Task<> {
+        try {
+            co_await client.run(link);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "tovana: start-up failed: %s\n", error.what());
+            QCoreApplication::exit(1);
+        }
+    }(client, startLink));
+    return app.exec();
+}

@@ -1,6 +1,0 @@
-#include "clock.h"
-
-QDateTime SystemClock::now() const
-{
-    return QDateTime::currentDateTime();
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "urllauncher.h"
-
-class DesktopUrlLauncher final : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> open(QUrl uri) override;
-};

@@ -1,0 +1,12 @@
+list(APPEND TOVANA_UI_SOURCES
+    app/tovanaappstate.h app/tovanaappstate.cpp
+    app/startup.h app/startup.cpp
+)
+list(APPEND TOVANA_UI_QML
+    app/Main.qml
+    app/TovanaApp.qml
+    app/ScreenPlaceholder.qml
+)
+list(APPEND TOVANA_UI_SOURCES
+    app/coretypes.h
+)

@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include "app/tovanaappstate.h"
+#include "platform/clock.h"
+#include "platform/linkreceiver.h"
+#include "platform/preferencesstore.h"
+#include "platform/quickwindowhost.h"
+#include "platform/securecredentialstore.h"
+#include "platform/storageerror.h"
+#include "platform/urllauncher.h"
+#include "session/session.h"
+#include "shell/desktopwindow.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+void configureApplication()
+{
+    QGuiApplication::setApplicationName(u"tovana"_s);
+    QGuiApplication::setOrganizationName(u"Tovana"_s);
+    QGuiApplication::setApplicationDisplayName(u"鸣啾啾"_s);
+    QGuiApplication::setDesktopFileName(u"com.mingjiujiu.Tovana"_s);
+    QQuickStyle::setStyle(u"Material"_s);
+}
+
+ClientStartup::ClientStartup(PlatformServices platform, QUrl serviceBaseUrl, QObject *parent)
+    : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_serviceBaseUrl(std::move(serviceBaseUrl))
+{
+}
+
+ClientStartup::~ClientStartup()
+{
+    // The screens refer to the state; they go first.
+    m_engine.reset();
+    m_appState.reset();
+}
+
+bool ClientStartup::showWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    // Where the module's qmldir lies, so `import Tovana` also finds the QML
+    // types of other folders; Qt 6.4 does not search it by default.
+    m_engine->addImportPath(u"qrc:/qt/qml"_s);
+    m_engine->load(QUrl(u"qrc:/qt/qml/Tovana/app/Main.qml"_s));
+    auto *window = m_engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!window) {
+        return false;
+    }
+    m_windowHost = std::make_unique<QuickWindowHost>(window);
+    m_windowHost->applyMainWindowSettings();
+    m_desktopWindow = std::make_unique<DesktopWindow>(m_windowHost.get());
+    m_windowHost->show();
+    m_windowHost->focus();
+    return true;
+}
+
+QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
+{
+    QPointer<ClientStartup> self(this);
+    std::unique_ptr<Session> session;
+    try {
+        session = co_await Session::load(m_platform.credentialStore.get(), m_platform.preferences.get(), m_platform.clock.get());
+    } catch (const StorageError &error) {
+        // Without a keyring the client still starts, signed out, and says why on the sign-in page.
+        session = Session::unavailable(m_platform.credentialStore.get(), m_platform.preferences.get(), m_platform.clock.get(), QString::fromUtf8(error.what()));
+    }
+    if (!self) {
+        co_return;
+    }
+    m_session = std::move(session);
+    m_appState = std::make_unique<TovanaAppState>(
+        TovanaAppState::Services{m_session.get(), m_platform.links, m_desktopWindow.get(), m_platform.urlLauncher.get(), m_platform.clock.get()},
+        m_serviceBaseUrl);
+    m_engine->rootObjects().constFirst()->setProperty("appState", QVariant::fromValue(m_appState.get()));
+    if (startLink) {
+        m_appState->handleAuthorizationLink(*startLink);
+    }
+}

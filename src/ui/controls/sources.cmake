@@ -1,0 +1,23 @@
+list(APPEND TOVANA_UI_SOURCES
+    controls/transientnotice.h controls/transientnotice.cpp
+)
+list(APPEND TOVANA_UI_QML
+    controls/MaterialIcon.qml
+    controls/StyledText.qml
+    controls/StateLayer.qml
+    controls/ElevationShadow.qml
+    controls/ButtonContent.qml
+    controls/ButtonBase.qml
+    controls/FilledButton.qml
+    controls/OutlinedButton.qml
+    controls/TextButton.qml
+    controls/IconButton.qml
+    controls/AppToolTip.qml
+    controls/FilledTextField.qml
+    controls/InlineNotice.qml
+    controls/NoticeHost.qml
+    controls/DialogFrame.qml
+    controls/Divider.qml
+    controls/SegmentOption.qml
+    controls/SegmentedSwitch.qml
+)

@@ -1,0 +1,8 @@
+list(APPEND TOVANA_UI_SOURCES
+    theme/colorscheme.h
+    theme/typescale.h
+    theme/componentlooks.h
+    theme/apptheme.h theme/apptheme.cpp
+    theme/iconfont.h theme/iconfont.cpp
+    theme/theme.h theme/theme.cpp
+)

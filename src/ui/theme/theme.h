@@ -1,0 +1,57 @@
+#pragma once
+
+#include "theme/apptheme.h"
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The theme as QML sees it: `Theme.colors.primary`, `Theme.type.bodyMedium`,
+// `Theme.input.radius`. One per engine, owned by the engine object itself.
+class Theme : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(ColorScheme colors READ colors CONSTANT)
+    Q_PROPERTY(TypeScale type READ type CONSTANT)
+    Q_PROPERTY(CardLook card READ card CONSTANT)
+    Q_PROPERTY(InputLook input READ input CONSTANT)
+    Q_PROPERTY(ButtonLook filledButton READ filledButton CONSTANT)
+    Q_PROPERTY(ButtonLook outlinedButton READ outlinedButton CONSTANT)
+    Q_PROPERTY(IconButtonLook iconButton READ iconButton CONSTANT)
+    Q_PROPERTY(DialogLook dialog READ dialog CONSTANT)
+    Q_PROPERTY(NoticeLook notice READ notice CONSTANT)
+    Q_PROPERTY(TooltipLook tooltip READ tooltip CONSTANT)
+    Q_PROPERTY(DividerLook divider READ divider CONSTANT)
+    Q_PROPERTY(NavigationBarLook navigationBar READ navigationBar CONSTANT)
+    Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    // The brand logo, shipped inside the client.
+    Q_PROPERTY(QUrl logoSource READ logoSource CONSTANT)
+
+public:
+    static Theme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    [[nodiscard]] ColorScheme colors() const { return m_theme.colors; }
+    [[nodiscard]] TypeScale type() const { return m_theme.type; }
+    [[nodiscard]] CardLook card() const { return m_theme.card; }
+    [[nodiscard]] InputLook input() const { return m_theme.input; }
+    [[nodiscard]] ButtonLook filledButton() const { return m_theme.filledButton; }
+    [[nodiscard]] ButtonLook outlinedButton() const { return m_theme.outlinedButton; }
+    [[nodiscard]] IconButtonLook iconButton() const { return m_theme.iconButton; }
+    [[nodiscard]] DialogLook dialog() const { return m_theme.dialog; }
+    [[nodiscard]] NoticeLook notice() const { return m_theme.notice; }
+    [[nodiscard]] TooltipLook tooltip() const { return m_theme.tooltip; }
+    [[nodiscard]] DividerLook divider() const { return m_theme.divider; }
+    [[nodiscard]] NavigationBarLook navigationBar() const { return m_theme.navigationBar; }
+    [[nodiscard]] QString iconFamily() const { return m_theme.iconFamily; }
+    [[nodiscard]] QUrl logoSource() const { return QUrl(QStringLiteral("qrc:/assets/logo.png")); }
+
+private:
+    explicit Theme(QObject *parent);
+
+    AppTheme m_theme;
+};

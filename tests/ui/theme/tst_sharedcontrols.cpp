@@ -1,0 +1,85 @@
+#include "controls/transientnotice.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(TovanaPlugin)
+
+using namespace Qt::StringLiterals;
+
+// The shared controls every screen is built from.
+class SharedControlsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyControlLoads_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name :
+             {"MaterialIcon", "StyledText", "StateLayer", "ElevationShadow", "ButtonContent", "ButtonBase", "FilledButton", "OutlinedButton", "TextButton",
+              "IconButton", "AppToolTip", "FilledTextField", "InlineNotice", "NoticeHost", "DialogFrame", "Divider", "SegmentOption", "SegmentedSwitch"}) {
+            QTest::addRow("%s", name) << u"qrc:/qt/qml/Tovana/controls/%1.qml"_s.arg(QLatin1String(name));
+        }
+    }
+
+    void everyControlLoads()
+    {
+        QFETCH(QString, file);
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine, QUrl(file));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    }
+
+    void noticeIsReplacedAndClosesByItself()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Tovana
+            Window {
+                width: 600
+                height: 400
+                visible: true
+                NoticeHost { objectName: "host" }
+            })",
+                          QUrl(u"qrc:/notice-probe.qml"_s));
+        std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QObject *host = window->findChild<QObject *>(u"host"_s);
+        QVERIFY(host);
+        auto *notice = engine.singletonInstance<TransientNotice *>(qmlTypeId("Tovana", 1, 0, "TransientNotice"));
+        QVERIFY(notice);
+        QVERIFY(!host->property("visible").toBool());
+
+        QElapsedTimer clock;
+        clock.start();
+        notice->show(u"第一条"_s, true);
+        QTRY_VERIFY(host->property("visible").toBool());
+        QVERIFY(notice->isError());
+        QTest::qWait(2500);
+
+        // The second notice takes the place of the first and gets the full four seconds.
+        notice->show(u"第二条"_s);
+        QCOMPARE(notice->text(), u"第二条"_s);
+        QVERIFY(!notice->isError());
+        const qint64 replacedAt = clock.elapsed();
+        QTest::qWait(2500);
+        QVERIFY2(host->property("visible").toBool(), "still shown after the first notice's time");
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isShown(), 3000);
+        QVERIFY(clock.elapsed() - replacedAt >= 4000);
+        QTRY_VERIFY(!host->property("visible").toBool());
+    }
+};
+
+QTEST_MAIN(SharedControlsTest)
+#include "tst_sharedcontrols.moc"
