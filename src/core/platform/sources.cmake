@@ -11,4 +11,6 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/localsocketlinkreceiver.h platform/localsocketlinkreceiver.cpp
     platform/urllauncher.h
     platform/desktopurllauncher.h platform/desktopurllauncher.cpp
+    platform/desktopnotifications.h
+    platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
 )

@@ -1,0 +1,166 @@
+#include "platform/freedesktopnotifications.h"
+
+#include <QCoroDBusPendingReply>
+#include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcNotifications, "tovana.notifications", QtWarningMsg)
+
+namespace
+{
+const QString serviceName = u"org.freedesktop.Notifications"_s;
+const QString objectPath = u"/org/freedesktop/Notifications"_s;
+const QString interfaceName = u"org.freedesktop.Notifications"_s;
+
+const QString applicationName = u"鸣啾啾"_s;
+// The Icon= and the name of the installed desktop entry.
+const QString applicationIcon = u"tovana"_s;
+const QString desktopEntry = u"com.mingjiujiu.Tovana"_s;
+const QString defaultAction = u"default"_s;
+
+QDBusMessage methodCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
+}
+
+// Senders outside the client write these texts; a server that reads markup
+// must show them as they are.
+QString escapeMarkup(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            escaped += u"&amp;"_s;
+            break;
+        case u'<':
+            escaped += u"&lt;"_s;
+            break;
+        case u'>':
+            escaped += u"&gt;"_s;
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+}
+
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject *parent)
+    : DesktopNotifications(parent)
+    , m_bus(std::move(bus))
+{
+}
+
+QCoro::Task<bool> FreedesktopNotifications::registerApplication()
+{
+    if (!m_bus.isConnected()) {
+        qCInfo(lcNotifications) << "no session bus:" << m_bus.lastError().message();
+        co_return false;
+    }
+    QPointer self(this);
+    const QDBusPendingReply<QString, QString, QString, QString> information = m_bus.asyncCall(methodCall(u"GetServerInformation"_s), callTimeoutMs);
+    co_await information;
+    if (!self) {
+        co_return false;
+    }
+    if (information.isError()) {
+        qCInfo(lcNotifications) << "no notification service:" << information.error().message();
+        co_return false;
+    }
+    qCDebug(lcNotifications) << "notification service" << information.argumentAt<0>() << information.argumentAt<2>();
+
+    const QDBusPendingReply<QStringList> capabilities = m_bus.asyncCall(methodCall(u"GetCapabilities"_s), callTimeoutMs);
+    co_await capabilities;
+    if (!self) {
+        co_return false;
+    }
+    if (capabilities.isError()) {
+        qCInfo(lcNotifications) << "notification service capabilities unknown:" << capabilities.error().message();
+        co_return false;
+    }
+    m_bodyMarkup = capabilities.value().contains(u"body-markup"_s);
+
+    // Only the owner of the service name may report clicks and closings.
+    m_bus.connect(serviceName, objectPath, interfaceName, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(serviceName, objectPath, interfaceName, u"NotificationClosed"_s, this, SLOT(onNotificationClosed(uint, uint)));
+    m_registered = true;
+    co_return true;
+}
+
+QCoro::Task<> FreedesktopNotifications::show(DesktopNotification notification)
+{
+    if (!m_registered) {
+        co_return;
+    }
+    const QString payload = notification.payload;
+    if (const auto inFlight = m_inFlight.find(payload); inFlight != m_inFlight.end()) {
+        // Without the id of that call's popup this one would open a second one.
+        *inFlight = std::move(notification);
+        co_return;
+    }
+    m_inFlight.insert(payload, std::nullopt);
+
+    QPointer self(this);
+    std::optional<DesktopNotification> next = std::move(notification);
+    while (next) {
+        const QDBusPendingReply<uint> reply = m_bus.asyncCall(notifyCall(*next), callTimeoutMs);
+        co_await reply;
+        if (!self) {
+            co_return;
+        }
+        if (reply.isError()) {
+            m_inFlight.remove(payload);
+            qCWarning(lcNotifications) << "Notify failed:" << reply.error().name() << reply.error().message();
+            throw DesktopNotificationError(reply.error().message());
+        }
+        remember(payload, reply.value());
+        next = std::exchange(m_inFlight[payload], std::nullopt);
+    }
+    m_inFlight.remove(payload);
+}
+
+QDBusMessage FreedesktopNotifications::notifyCall(const DesktopNotification &notification) const
+{
+    QDBusMessage call = methodCall(u"Notify"_s);
+    call << applicationName << m_idByPayload.value(notification.payload, 0) << applicationIcon << notification.title
+         << (m_bodyMarkup ? escapeMarkup(notification.body) : notification.body) << QStringList{defaultAction, u"打开鸣啾啾"_s}
+         << QVariantMap{{u"desktop-entry"_s, desktopEntry}} << qint32(-1);
+    return call;
+}
+
+void FreedesktopNotifications::remember(const QString &payload, quint32 id)
+{
+    if (const auto previous = m_idByPayload.find(payload); previous != m_idByPayload.end()) {
+        m_payloadById.remove(*previous);
+    }
+    if (const auto reused = m_payloadById.find(id); reused != m_payloadById.end()) {
+        m_idByPayload.remove(*reused);
+    }
+    m_idByPayload.insert(payload, id);
+    m_payloadById.insert(id, payload);
+}
+
+void FreedesktopNotifications::onActionInvoked(uint id, const QString &actionKey)
+{
+    if (actionKey != defaultAction) {
+        return;
+    }
+    if (const auto payload = m_payloadById.constFind(id); payload != m_payloadById.cend()) {
+        Q_EMIT activated(*payload);
+    }
+}
+
+void FreedesktopNotifications::onNotificationClosed(uint id, uint /*reason*/)
+{
+    if (const auto payload = m_payloadById.find(id); payload != m_payloadById.end()) {
+        m_idByPayload.remove(*payload);
+        m_payloadById.erase(payload);
+    }
+}

@@ -1,0 +1,268 @@
+#include "awaittask.h"
+#include "platform/freedesktopnotifications.h"
+#include "privatebus.h"
+#include "testnotificationserver.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The client against a notification server of the test's own on a private bus.
+class TestFreedesktopNotifications : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void notifyCarriesTheClientsFields();
+    void samePayloadReplacesItsPopup();
+    void samePayloadWhileTheFirstCallIsOnItsWay();
+    void closedPopupIsForgotten();
+    void bodyIsShownAsTheTextItIs_data();
+    void bodyIsShownAsTheTextItIs();
+    void onlyTheDefaultActionOfOurPopupsActivates_data();
+    void onlyTheDefaultActionOfOurPopupsActivates();
+    void refusedNotifyThrowsAndLeavesNoTrace();
+    void registrationFailsQuicklyWithoutService_data();
+    void registrationFailsQuicklyWithoutService();
+    void showAfterFailedRegistrationCallsNothing();
+
+private:
+    QDBusConnection connection(const QString &role);
+    void registerClient();
+    DesktopNotification notification(const QString &payload, const QString &body = u"正文"_s) const;
+
+    std::unique_ptr<PrivateBus> m_bus;
+    int m_connections = 0;
+    std::unique_ptr<TestNotificationServer> m_server;
+    std::unique_ptr<FreedesktopNotifications> m_client;
+};
+
+QDBusConnection TestFreedesktopNotifications::connection(const QString &role)
+{
+    return m_bus->connect(u"%1-%2"_s.arg(role).arg(++m_connections));
+}
+
+void TestFreedesktopNotifications::registerClient()
+{
+    QVERIFY(awaitTask(m_client->registerApplication()));
+}
+
+DesktopNotification TestFreedesktopNotifications::notification(const QString &payload, const QString &body) const
+{
+    return {.number = 7, .title = u"天气 · 降温提醒"_s, .body = body, .payload = payload};
+}
+
+void TestFreedesktopNotifications::initTestCase()
+{
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
+}
+
+void TestFreedesktopNotifications::init()
+{
+    m_server = std::make_unique<TestNotificationServer>(connection(u"server"_s));
+    QVERIFY(m_server->isServing());
+    m_client = std::make_unique<FreedesktopNotifications>(connection(u"client"_s));
+}
+
+void TestFreedesktopNotifications::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+}
+
+void TestFreedesktopNotifications::notifyCarriesTheClientsFields()
+{
+    registerClient();
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+
+    QCOMPARE(m_server->received.size(), 1);
+    const ReceivedNotification &sent = m_server->received.first();
+    QCOMPARE(sent.appName, u"鸣啾啾"_s);
+    QCOMPARE(sent.replacesId, 0u);
+    QCOMPARE(sent.appIcon, u"tovana"_s);
+    QCOMPARE(sent.summary, u"天气 · 降温提醒"_s);
+    QCOMPARE(sent.body, u"正文"_s);
+    QCOMPARE(sent.actions, (QStringList{u"default"_s, u"打开鸣啾啾"_s}));
+    QCOMPARE(sent.hints.value(u"desktop-entry"_s).toString(), u"com.mingjiujiu.Tovana"_s);
+    QCOMPARE(sent.expireTimeout, -1);
+}
+
+void TestFreedesktopNotifications::samePayloadReplacesItsPopup()
+{
+    registerClient();
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    awaitTask(m_client->show(notification(u"m-2"_s)));
+    awaitTask(m_client->show(notification(u"m-1"_s, u"新的正文"_s)));
+
+    QCOMPARE(m_server->received.size(), 3);
+    QCOMPARE(m_server->received.at(1).replacesId, 0u);
+    QCOMPARE(m_server->received.at(2).replacesId, 1u);
+    QCOMPARE(m_server->received.at(2).body, u"新的正文"_s);
+}
+
+void TestFreedesktopNotifications::samePayloadWhileTheFirstCallIsOnItsWay()
+{
+    registerClient();
+    QCoro::Task<> first = m_client->show(notification(u"m-1"_s, u"第一"_s));
+    QCoro::Task<> second = m_client->show(notification(u"m-1"_s, u"第二"_s));
+    awaitTask(std::move(second));
+    awaitTask(std::move(first));
+
+    QCOMPARE(m_server->received.size(), 2);
+    QCOMPARE(m_server->received.at(1).replacesId, 1u);
+    QCOMPARE(m_server->received.at(1).body, u"第二"_s);
+}
+
+void TestFreedesktopNotifications::closedPopupIsForgotten()
+{
+    registerClient();
+    QSignalSpy activated(m_client.get(), &DesktopNotifications::activated);
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    awaitTask(m_client->show(notification(u"m-2"_s)));
+
+    m_server->dismiss(1);
+    // Signals of one sender arrive in order: once this click is through, so is the closing.
+    m_server->click(2);
+    QVERIFY(activated.wait(5000));
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+
+    QCOMPARE(m_server->received.size(), 3);
+    QCOMPARE(m_server->received.at(2).replacesId, 0u);
+}
+
+void TestFreedesktopNotifications::bodyIsShownAsTheTextItIs_data()
+{
+    QTest::addColumn<bool>("bodyMarkup");
+    QTest::addColumn<QString>("sentBody");
+
+    QTest::addRow("server reads markup") << true << u"&lt;b&gt;&amp; \"x\""_s;
+    QTest::addRow("server shows plain text") << false << u"<b>& \"x\""_s;
+}
+
+void TestFreedesktopNotifications::bodyIsShownAsTheTextItIs()
+{
+    QFETCH(bool, bodyMarkup);
+    QFETCH(QString, sentBody);
+    if (bodyMarkup) {
+        m_server->capabilities.append(u"body-markup"_s);
+    }
+    registerClient();
+    DesktopNotification shown = notification(u"m-1"_s, u"<b>& \"x\""_s);
+    shown.title = u"<i>来源</i> · a&b"_s;
+    awaitTask(m_client->show(shown));
+
+    QCOMPARE(m_server->received.size(), 1);
+    QCOMPARE(m_server->received.first().body, sentBody);
+    QCOMPARE(m_server->received.first().summary, shown.title);
+}
+
+enum class Click { OurPopup, ForeignId, OtherAction, NotFromTheService };
+
+void TestFreedesktopNotifications::onlyTheDefaultActionOfOurPopupsActivates_data()
+{
+    QTest::addColumn<Click>("click");
+    QTest::addColumn<QStringList>("activated");
+
+    QTest::addRow("default action of our popup") << Click::OurPopup << QStringList{u"m-1"_s, u"m-2"_s};
+    QTest::addRow("popup of another application") << Click::ForeignId << QStringList{u"m-2"_s};
+    QTest::addRow("another action") << Click::OtherAction << QStringList{u"m-2"_s};
+    QTest::addRow("signal from a bus client that is not the server") << Click::NotFromTheService << QStringList{u"m-2"_s};
+}
+
+void TestFreedesktopNotifications::onlyTheDefaultActionOfOurPopupsActivates()
+{
+    QFETCH(Click, click);
+    QFETCH(QStringList, activated);
+    registerClient();
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    awaitTask(m_client->show(notification(u"m-2"_s)));
+    QSignalSpy spy(m_client.get(), &DesktopNotifications::activated);
+
+    switch (click) {
+    case Click::OurPopup:
+        m_server->click(1);
+        break;
+    case Click::ForeignId:
+        m_server->click(99);
+        break;
+    case Click::OtherAction:
+        Q_EMIT m_server->ActionInvoked(1, u"other"_s);
+        break;
+    case Click::NotFromTheService: {
+        QDBusConnection intruder = connection(u"intruder"_s);
+        QDBusMessage forged = QDBusMessage::createSignal(u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s);
+        forged << 1u << u"default"_s;
+        QVERIFY(intruder.send(forged));
+        // A blocking call behind it: the bus has routed the signal before it answers.
+        QVERIFY(intruder.interface()->isServiceRegistered(u"org.freedesktop.Notifications"_s).value());
+        break;
+    }
+    }
+    // The last click is always one of ours, so the spy knows when all have arrived.
+    m_server->click(2);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), activated.size(), 5000);
+    QStringList payloads;
+    for (const QList<QVariant> &arguments : std::as_const(spy)) {
+        payloads.append(arguments.first().toString());
+    }
+    QCOMPARE(payloads, activated);
+}
+
+void TestFreedesktopNotifications::refusedNotifyThrowsAndLeavesNoTrace()
+{
+    registerClient();
+    m_server->failsNotify = true;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Notify failed: .*refused"_s));
+    QVERIFY_THROWS_EXCEPTION(DesktopNotificationError, awaitTask(m_client->show(notification(u"m-1"_s))));
+
+    m_server->failsNotify = false;
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    QCOMPARE(m_server->received.size(), 1);
+    QCOMPARE(m_server->received.first().replacesId, 0u);
+}
+
+void TestFreedesktopNotifications::registrationFailsQuicklyWithoutService_data()
+{
+    QTest::addColumn<bool>("busThere");
+
+    QTest::addRow("no service on the bus") << true;
+    QTest::addRow("no bus at all") << false;
+}
+
+void TestFreedesktopNotifications::registrationFailsQuicklyWithoutService()
+{
+    QFETCH(bool, busThere);
+    m_server.reset();
+    const QDBusConnection bus = busThere ? connection(u"lonely"_s) : QDBusConnection::connectToBus(u"unix:path=/nonexistent/tovana-bus"_s, u"nobus"_s);
+    FreedesktopNotifications client(bus);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(!awaitTask(client.registerApplication()));
+    QCOMPARE_LT(elapsed.elapsed(), FreedesktopNotifications::callTimeoutMs);
+}
+
+void TestFreedesktopNotifications::showAfterFailedRegistrationCallsNothing()
+{
+    m_server.reset();
+    QVERIFY(!awaitTask(m_client->registerApplication()));
+
+    m_server = std::make_unique<TestNotificationServer>(connection(u"server"_s));
+    QVERIFY(m_server->isServing());
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    QVERIFY(m_server->received.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFreedesktopNotifications)
+#include "tst_freedesktopnotifications.moc"
