@@ -76,3 +76,18 @@ QCoro::Task<bool> FakeUrlLauncher::open(QUrl uri)
     opened.append(uri);
     co_return succeeds;
 }
+
+QCoro::Task<bool> FakeDesktopNotifications::registerApplication()
+{
+    ++registrations;
+    co_return accepts;
+}
+
+QCoro::Task<> FakeDesktopNotifications::show(DesktopNotification notification)
+{
+    if (fails) {
+        throw DesktopNotificationError(u"refused"_s);
+    }
+    shown.append(std::move(notification));
+    co_return;
+}

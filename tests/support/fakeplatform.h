@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
 #include "platform/preferencesstore.h"
 #include "platform/securecredentialstore.h"
@@ -68,4 +69,18 @@ class FakeLinkReceiver final : public LinkReceiver
 {
 public:
     void deliver(const QUrl &link) { Q_EMIT linkReceived(link); }
+};
+
+class FakeDesktopNotifications final : public DesktopNotifications
+{
+public:
+    QCoro::Task<bool> registerApplication() override;
+    QCoro::Task<> show(DesktopNotification notification) override;
+    // A click on a notification, as the system reports it.
+    void click(const QString &payload) { Q_EMIT activated(payload); }
+
+    bool accepts = true;
+    bool fails = false; // show throws DesktopNotificationError
+    int registrations = 0;
+    QList<DesktopNotification> shown;
 };

@@ -1,0 +1,76 @@
+#include "notifications/notificationservice.h"
+
+#include "platform/desktopnotifications.h"
+#include "wire/serviceformaterror.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// A member that may be missing or null, in which case `fallback` counts.
+QString optionalText(const QJsonObject &record, const QString &key, const QString &fallback)
+{
+    const QJsonValue value = record.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        return fallback;
+    }
+    if (!value.isString()) {
+        throw ServiceFormatError(u"\"%1\" is not a text"_s.arg(key));
+    }
+    return value.toString();
+}
+}
+
+NotificationService::NotificationService(DesktopNotifications *notifications, std::function<void()> onActivate, QObject *parent)
+    : QObject(parent)
+    , m_notifications(notifications)
+    , m_onActivate(std::move(onActivate))
+{
+}
+
+QCoro::Task<> NotificationService::initialize()
+{
+    // The payload is not consulted: any click brings the window forward.
+    connect(m_notifications, &DesktopNotifications::activated, this, &NotificationService::activate, Qt::UniqueConnection);
+    QPointer self(this);
+    const bool registered = co_await m_notifications->registerApplication();
+    if (self) {
+        m_enabled = registered;
+    }
+}
+
+QCoro::Task<> NotificationService::showMessage(QJsonObject record)
+{
+    if (!m_enabled) {
+        co_return;
+    }
+    const QString source = optionalText(record, u"source_name"_s, u"鸣啾啾"_s);
+    const QString title = optionalText(record, u"title"_s, u"收到新消息"_s);
+    const QString id = optionalText(record, u"id"_s, source + u':' + title);
+    const QString body = optionalText(record, u"body"_s, QString());
+    DesktopNotification notification{
+        .number = notificationId(id),
+        .title = source + u" · "_s + title,
+        .body = body,
+        .payload = id,
+    };
+    co_await m_notifications->show(std::move(notification));
+}
+
+quint32 NotificationService::notificationId(const QString &text)
+{
+    quint32 hash = 2166136261u;
+    for (const QChar unit : text) {
+        hash = ((hash ^ unit.unicode()) * 16777619u) & 0x7FFFFFFFu;
+    }
+    return hash;
+}
+
+void NotificationService::activate()
+{
+    if (m_onActivate) {
+        m_onActivate();
+    }
+}

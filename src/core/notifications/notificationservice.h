@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <functional>
+
+class DesktopNotifications;
+
+// Raises a desktop notification for each new message and brings the window
+// forward when the person clicks one. Until the system's notification service
+// accepted the registration, it raises nothing.
+class NotificationService : public QObject
+{
+    Q_OBJECT
+
+public:
+    NotificationService(DesktopNotifications *notifications, std::function<void()> onActivate, QObject *parent = nullptr);
+
+    QCoro::Task<> initialize();
+    // Throws ServiceFormatError, before anything is shown, when "source_name",
+    // "title", "id" or "body" is there but not a text.
+    QCoro::Task<> showMessage(QJsonObject record);
+
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+
+    // 32-bit FNV-1a over the UTF-16 code units, kept to 31 bits after every step:
+    // the same message id always gives the same number.
+    [[nodiscard]] static quint32 notificationId(const QString &text);
+
+private:
+    void activate();
+
+    DesktopNotifications *m_notifications;
+    std::function<void()> m_onActivate;
+    bool m_enabled = false;
+};

@@ -1,0 +1,161 @@
+#include "awaittask.h"
+#include "fakeplatform.h"
+#include "notifications/notificationservice.h"
+#include "wire/serviceformaterror.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestNotificationService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void messageBecomesNotification_data();
+    void messageBecomesNotification();
+    void notificationId_data();
+    void notificationId();
+    void nothingShownWithoutRegistration_data();
+    void nothingShownWithoutRegistration();
+    void clickRunsOnActivate();
+    void memberThatIsNoTextThrowsBeforeShowing_data();
+    void memberThatIsNoTextThrowsBeforeShowing();
+    void refusalOfThePlatformReachesTheCaller();
+
+private:
+    static QJsonObject record(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
+};
+
+void TestNotificationService::messageBecomesNotification_data()
+{
+    QTest::addColumn<QJsonObject>("record");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("payload");
+
+    QTest::addRow("sender and title") << record(R"({"id": "m-1", "source_name": "天气", "title": "降温提醒", "body": "明天降温"})") << u"天气 · 降温提醒"_s
+                                      << u"明天降温"_s << u"m-1"_s;
+    QTest::addRow("everything absent") << QJsonObject() << u"鸣啾啾 · 收到新消息"_s << QString() << u"鸣啾啾:收到新消息"_s;
+    QTest::addRow("everything null") << record(R"({"id": null, "source_name": null, "title": null, "body": null})") << u"鸣啾啾 · 收到新消息"_s << QString()
+                                     << u"鸣啾啾:收到新消息"_s;
+    QTest::addRow("id from sender and title") << record(R"({"source_name": "天气", "title": "降温提醒"})") << u"天气 · 降温提醒"_s << QString()
+                                              << u"天气:降温提醒"_s;
+    QTest::addRow("sender used as it is") << record(R"({"id": "m-2", "source_name": " ", "title": ""})") << u"  · "_s << QString() << u"m-2"_s;
+}
+
+void TestNotificationService::messageBecomesNotification()
+{
+    QFETCH(QJsonObject, record);
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(QString, payload);
+    FakeDesktopNotifications platform;
+    NotificationService service(&platform, [] {});
+    awaitTask(service.initialize());
+    QVERIFY(service.isEnabled());
+
+    awaitTask(service.showMessage(record));
+
+    QCOMPARE(platform.shown.size(), 1);
+    const DesktopNotification &shown = platform.shown.first();
+    QCOMPARE(shown.title, title);
+    QCOMPARE(shown.body, body);
+    QCOMPARE(shown.payload, payload);
+    QCOMPARE(shown.number, NotificationService::notificationId(payload));
+}
+
+void TestNotificationService::notificationId_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("id");
+
+    // Expected values from an independent FNV-1a over the UTF-16 code units.
+    QTest::addRow("empty") << QString() << 2166136261u;
+    QTest::addRow("abc") << u"abc"_s << 440920331u;
+    QTest::addRow("CJK") << u"鸣啾啾"_s << 1053981454u;
+    QTest::addRow("fallback id") << u"天气:降温提醒"_s << 1490259110u;
+    QTest::addRow("surrogate pair") << u"a\U00020000b"_s << 861500266u;
+}
+
+void TestNotificationService::notificationId()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, id);
+    QCOMPARE(NotificationService::notificationId(text), id);
+}
+
+void TestNotificationService::nothingShownWithoutRegistration_data()
+{
+    QTest::addColumn<bool>("initialize");
+    QTest::addColumn<bool>("accepts");
+
+    QTest::addRow("before registration") << false << true;
+    QTest::addRow("after a refused registration") << true << false;
+}
+
+void TestNotificationService::nothingShownWithoutRegistration()
+{
+    QFETCH(bool, initialize);
+    QFETCH(bool, accepts);
+    FakeDesktopNotifications platform;
+    platform.accepts = accepts;
+    NotificationService service(&platform, [] {});
+    if (initialize) {
+        awaitTask(service.initialize());
+        QCOMPARE(platform.registrations, 1);
+    }
+
+    // Not even a malformed record is looked at.
+    awaitTask(service.showMessage(record(R"({"id": "m-1", "title": 5})")));
+
+    QVERIFY(!service.isEnabled());
+    QVERIFY(platform.shown.isEmpty());
+}
+
+void TestNotificationService::clickRunsOnActivate()
+{
+    FakeDesktopNotifications platform;
+    int activations = 0;
+    NotificationService service(&platform, [&activations] { ++activations; });
+    awaitTask(service.initialize());
+
+    platform.click(u"m-1"_s);
+    platform.click(u"someone else's payload"_s);
+    QCOMPARE(activations, 2);
+}
+
+void TestNotificationService::memberThatIsNoTextThrowsBeforeShowing_data()
+{
+    QTest::addColumn<QJsonObject>("record");
+
+    QTest::addRow("numeric id") << record(R"({"id": 42, "title": "t"})");
+    QTest::addRow("boolean title") << record(R"({"id": "m-1", "title": true})");
+    QTest::addRow("object sender") << record(R"({"id": "m-1", "source_name": {}})");
+    QTest::addRow("array body") << record(R"({"id": "m-1", "body": ["x"]})");
+}
+
+void TestNotificationService::memberThatIsNoTextThrowsBeforeShowing()
+{
+    QFETCH(QJsonObject, record);
+    FakeDesktopNotifications platform;
+    NotificationService service(&platform, [] {});
+    awaitTask(service.initialize());
+
+    QVERIFY_THROWS_EXCEPTION(ServiceFormatError, awaitTask(service.showMessage(record)));
+    QVERIFY(platform.shown.isEmpty());
+}
+
+void TestNotificationService::refusalOfThePlatformReachesTheCaller()
+{
+    FakeDesktopNotifications platform;
+    platform.fails = true;
+    NotificationService service(&platform, [] {});
+    awaitTask(service.initialize());
+
+    QVERIFY_THROWS_EXCEPTION(DesktopNotificationError, awaitTask(service.showMessage(record(R"({"id": "m-1"})"))));
+}
+
+QTEST_GUILESS_MAIN(TestNotificationService)
+#include "tst_notificationservice.moc"
