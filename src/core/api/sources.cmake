@@ -2,6 +2,8 @@ list(APPEND TOVANA_CORE_SOURCES
     api/apiexception.h
     api/transporterror.h
     api/apiclient.h api/apiclient.cpp
+    api/messageevent.h
+    api/eventstreamreader.h api/eventstreamreader.cpp
     api/apiendpoints.cpp
     api/refreshflight.h
     api/messagepage.h
