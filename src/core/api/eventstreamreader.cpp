@@ -151,20 +151,31 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
         return std::nullopt;
     }
     if (line.startsWith(eventField)) {
-        const QString name = QString::fromUtf8(line.sliced(eventField.size())).trimmed();
-        if (name == "message"_L1) {
-            m_deliveredType = u"message.created"_s;
-        } else if (name.startsWith("message."_L1)) {
-            m_deliveredType = name;
-        } else {
-            m_deliveredType = QString();
-        }
+        m_deliveredType = deliveredTypeFor(line.sliced(eventField.size()));
         return std::nullopt;
     }
     if (line.startsWith(dataField) && !m_deliveredType.isNull()) {
         return readData(line.sliced(dataField.size()));
     }
     return std::nullopt;
+}
+
+QString EventStreamReader::deliveredTypeFor(QByteArrayView name)
+{
+    // The service names nearly every event alike, so the last name is kept
+    // and its type reused rather than decoded and compared again.
+    if (name != QByteArrayView(m_lastName)) {
+        m_lastName = name.toByteArray();
+        const QString trimmedName = QString::fromUtf8(name).trimmed();
+        if (trimmedName == "message"_L1) {
+            m_lastNameType = u"message.created"_s;
+        } else if (trimmedName.startsWith("message."_L1)) {
+            m_lastNameType = trimmedName;
+        } else {
+            m_lastNameType = QString();
+        }
+    }
+    return m_lastNameType;
 }
 
 std::optional<MessageEvent> EventStreamReader::readData(QByteArrayView rest) const

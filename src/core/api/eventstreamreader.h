@@ -50,6 +50,8 @@ private:
     std::optional<QByteArrayView> takeLine();
     std::optional<MessageEvent> readLine(QByteArrayView line);
     std::optional<MessageEvent> readData(QByteArrayView rest) const;
+    // The type that data lines deliver under the event name `name` (untrimmed).
+    QString deliveredTypeFor(QByteArrayView name);
 
     QByteArray m_buffer;
     qsizetype m_lineStart = 0; // first byte of the line not yet taken
@@ -59,4 +61,6 @@ private:
     // The type that data lines under the current event name deliver; null when
     // the name is not a message event, so data lines are ignored.
     QString m_deliveredType;
+    QByteArray m_lastName; // the last event line's name as sent
+    QString m_lastNameType;
 };

@@ -172,6 +172,11 @@ void TestEventStreamReader::readsTheSameAtEveryChunking_data()
     QTest::addRow("a later event line replaces the name")
         << QByteArray("event: message.read\nevent: ping\ndata: {}\nevent: message.deleted\ndata: {\"id\":\"3\"}\n")
         << QStringList{typed("message.deleted", R"({"id":"3"})")} << QString();
+    QTest::addRow("a name given again after another name or an empty line")
+        << QByteArray("event: message.read\ndata: {\"id\":\"1\"}\nevent: ping\ndata: {\"id\":\"2\"}\nevent: message.read\ndata: {\"id\":\"3\"}\n\n"
+                      "data: {\"id\":\"4\"}\nevent: message.read\ndata: {\"id\":\"5\"}\n")
+        << QStringList{typed("message.read", R"({"id":"1"})"), typed("message.read", R"({"id":"3"})"), typed("message.read", R"({"id":"5"})")}
+        << QString();
     QTest::addRow("only message and names beginning with message. count")
         << QByteArray("event: messages\ndata: {\"id\":\"1\"}\nevent: message.\ndata: {\"id\":\"2\"}\nevent: Message\ndata: {\"id\":\"3\"}\n")
         << QStringList{typed("message.", R"({"id":"2"})")} << QString();
