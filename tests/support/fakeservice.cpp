@@ -45,6 +45,13 @@ FakeService::Answer FakeService::empty(int status)
     return {status, {}};
 }
 
+FakeService::Answer FakeService::stream(int status)
+{
+    Answer answer{status, {}};
+    answer.streamed = true;
+    return answer;
+}
+
 FakeService::Answer FakeService::tokens(const QString &accessToken, const QString &refreshToken)
 {
     return json(200, {{u"data"_s, QJsonObject{{u"access_token"_s, accessToken}, {u"refresh_token"_s, refreshToken}}}});
@@ -87,8 +94,27 @@ void FakeService::releaseHeld()
     }
 }
 
+void FakeService::pushToStreams(const QByteArray &bytes)
+{
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_streams)) {
+        if (socket) {
+            writeChunk(socket, bytes);
+        }
+    }
+}
+
+void FakeService::endStreams()
+{
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_streams, {})) {
+        if (socket) {
+            socket->write("0\r\n\r\n");
+        }
+    }
+}
+
 void FakeService::stop()
 {
+    m_streams.clear();
     for (QTcpServer *server : servers()) {
         server->close();
     }
@@ -124,6 +150,8 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     const Answer answer = queue.isEmpty() ? error(404, u"not scripted: "_s + recorded.path) : queue.size() > 1 ? queue.takeFirst() : queue.constFirst();
     if (answer.held) {
         m_held.append({socket, answer});
+    } else if (answer.streamed) {
+        openStream(socket, answer);
     } else {
         write(socket, answer);
     }
@@ -141,4 +169,23 @@ void FakeService::write(QTcpSocket *socket, const Answer &answer)
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
     response += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
     socket->write(response + answer.body);
+}
+
+void FakeService::writeChunk(QTcpSocket *socket, const QByteArray &bytes)
+{
+    if (!bytes.isEmpty()) { // an empty chunk would end the body
+        socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+    }
+}
+
+void FakeService::openStream(QTcpSocket *socket, const Answer &answer)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+    m_streams.append(socket);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (m_streams.removeAll(socket) > 0) {
+            Q_EMIT streamClosedByClient();
+        }
+    });
+    writeChunk(socket, answer.body);
 }

@@ -30,11 +30,14 @@ public:
         int status = 200;
         QByteArray body;
         bool held = false; // kept until releaseHeld()
+        bool streamed = false; // sent in chunks: the body first, then pushToStreams(), until endStreams()
     };
 
     static Answer json(int status, const QJsonObject &payload);
     static Answer error(int status, const QString &message);
     static Answer empty(int status);
+    // An event-stream answer whose connection stays open for pushToStreams().
+    static Answer stream(int status = 200);
     // A sign-in or refresh answer carrying a token pair.
     static Answer tokens(const QString &accessToken, const QString &refreshToken);
 
@@ -52,11 +55,18 @@ public:
     // Answers every request that waits on a held answer.
     void releaseHeld();
 
+    // Sends `bytes` as one chunk of every streamed answer still open.
+    void pushToStreams(const QByteArray &bytes);
+    // Ends every streamed answer normally; the connections stay open.
+    void endStreams();
+
     // Stops listening and drops every open connection: the service is unreachable.
     void stop();
 
 Q_SIGNALS:
     void requestReceived(const QString &path);
+    // The client closed the connection of a streamed answer before the service ended it.
+    void streamClosedByClient();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -64,11 +74,14 @@ protected:
 
 private:
     static void write(QTcpSocket *socket, const Answer &answer);
+    static void writeChunk(QTcpSocket *socket, const QByteArray &bytes);
+    void openStream(QTcpSocket *socket, const Answer &answer);
 
     quint16 m_port = 0;
     QHash<QString, QList<Answer>> m_scripts;
     QList<Request> m_requests;
     QList<QPair<QPointer<QTcpSocket>, Answer>> m_held;
     QList<QPointer<QTcpSocket>> m_connections;
+    QList<QPointer<QTcpSocket>> m_streams; // streamed answers not yet ended
 };
 Q_DECLARE_METATYPE(FakeService::Answer)

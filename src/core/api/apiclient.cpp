@@ -1,6 +1,7 @@
 #include "api/apiclient.h"
 
 #include "api/apiexception.h"
+#include "api/clientgone.h"
 #include "api/refreshflight.h"
 #include "api/transporterror.h"
 #include "async/detachedtask.h"
@@ -74,14 +75,6 @@ ApiException errorFrom(const QJsonObject &payload, int status)
     }
     return ApiException(u"请求失败 (%1)"_s.arg(status), status);
 }
-
-// The client object went away while a call waited for its answer.
-struct ClientGone : std::runtime_error {
-    ClientGone()
-        : std::runtime_error("the service client was destroyed")
-    {
-    }
-};
 
 // Waits until `object` has finished or is gone; the waiter tells which by its
 // QPointer. QCoro's own waits never return when the object is deleted first,
@@ -227,7 +220,12 @@ QCoro::Task<> ApiClient::runRefresh(QPointer<RefreshFlight> flight)
         m_pendingRefresh.clear();
     }
     flight->finish(refreshed, error);
-    flight->deleteLater();
+    // Deleted by a queued call rather than deleteLater(): the waiters resume by
+    // calls that finish() queued, and a pass over the deferred deletions alone
+    // (QTest::qWait does one) would otherwise delete the flight before they
+    // have read its outcome.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [flight] { delete flight.data(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> ApiClient::performRefresh()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "api/messageevent.h"
 #include "api/messagepage.h"
 #include "api/quickaccountresult.h"
 #include "wire/jsonmembers.h"
 
+#include <QCoroAsyncGenerator>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -44,6 +46,13 @@ public:
     QCoro::Task<QJsonObject> authorizationApplication(const AuthorizationRequest &request);
     QCoro::Task<QUrl> authorizeApplication(const AuthorizationRequest &request);
     QCoro::Task<QuickAccountResult> quickAccount(const AuthorizationRequest &request, QString password);
+
+    // The realtime message events, over one long-lived response per connection
+    // attempt; nothing is sent until the first event is awaited. It completes
+    // once the person is signed out and fails with ApiException, or with
+    // StreamFormatError for a malformed body. Destroying the generator closes
+    // the connection. One listener per generator.
+    QCoro::AsyncGenerator<MessageEvent> messageEvents();
 
 private:
     struct Answer {

@@ -2,8 +2,10 @@ list(APPEND TOVANA_CORE_SOURCES
     api/apiexception.h
     api/transporterror.h
     api/apiclient.h api/apiclient.cpp
+    api/clientgone.h
     api/messageevent.h
     api/eventstreamreader.h api/eventstreamreader.cpp
+    api/messageeventstream.cpp
     api/apiendpoints.cpp
     api/refreshflight.h
     api/messagepage.h

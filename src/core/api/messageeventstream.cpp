@@ -1,0 +1,211 @@
+#include "api/apiclient.h"
+#include "api/apiexception.h"
+#include "api/clientgone.h"
+#include "api/eventstreamreader.h"
+#include "api/refreshflight.h"
+#include "async/detachedtask.h"
+#include "async/signalwakeup.h"
+#include "session/session.h"
+
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcStream, "tovana.stream", QtWarningMsg)
+
+namespace
+{
+const QString streamPath = u"/api/v1/messages/stream"_s;
+const QString brokenMessage = u"实时连接已断开，请检查网络"_s;
+
+// One connection attempt with an HTTP client of its own. The connection is
+// closed when the attempt is closed or dropped, which also happens when the
+// listener destroys the stream while it waits.
+class StreamAttempt
+{
+public:
+    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken)
+        : m_network(std::make_unique<QNetworkAccessManager>())
+    {
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "text/event-stream");
+        request.setRawHeader("Cache-Control", "no-cache");
+        if (accessToken) {
+            request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+        }
+        request.setTransferTimeout(0);
+        m_reply.reset(m_network->get(request));
+    }
+
+    StreamAttempt(const StreamAttempt &) = delete;
+    StreamAttempt &operator=(const StreamAttempt &) = delete;
+    ~StreamAttempt() { close(); }
+
+    [[nodiscard]] QNetworkReply *reply() const { return m_reply.get(); }
+
+    // Any news from the reply ends the wait; the caller checks what it was.
+    void wakeOnProgress(SignalWakeup &wakeup) const
+    {
+        wakeup.on(m_reply.get(), &QNetworkReply::metaDataChanged);
+        wakeup.on(m_reply.get(), &QNetworkReply::readyRead);
+        wakeup.on(m_reply.get(), &QNetworkReply::finished);
+    }
+
+    void close()
+    {
+        if (m_reply) {
+            m_reply->abort();
+        }
+        m_reply.reset();
+        m_network.reset();
+    }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<QNetworkReply> m_reply;
+};
+
+[[nodiscard]] bool hasStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// The exchange itself failed (socket, proxy or HTTP protocol), as opposed to the
+// errors Qt derives from a 4xx or 5xx status.
+[[nodiscard]] bool exchangeBroke(QNetworkReply::NetworkError error)
+{
+    const bool fromStatus = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error != QNetworkReply::NoError && !fromStatus;
+}
+
+// Runs the shared refresh apart from the stream and reports its outcome to
+// `report`, which the stream owns: the stream may be destroyed meanwhile, and a
+// task must not resume a waiter whose frame is gone.
+QCoro::Task<> reportRefresh(QPointer<ApiClient> client, QPointer<RefreshFlight> report)
+{
+    bool refreshed = false;
+    std::exception_ptr error;
+    try {
+        refreshed = co_await client->refresh();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (report) {
+        report->finish(refreshed, error);
+    }
+}
+
+QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
+{
+    try {
+        if (!client) {
+            throw ClientGone();
+        }
+        Session *session = client->session();
+        bool refreshed = false;
+        while (session->isSignedIn()) {
+            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken());
+            QNetworkReply *reply = attempt.reply();
+            while (!reply->isFinished() && !hasStatus(reply)) {
+                SignalWakeup wakeup;
+                attempt.wakeOnProgress(wakeup);
+                wakeup.on(client.get(), &QObject::destroyed);
+                co_await wakeup;
+                if (!client) {
+                    throw ClientGone();
+                }
+            }
+            if (!hasStatus(reply)) {
+                throw ApiException(brokenMessage);
+            }
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+            if (status == 401 && !refreshed) {
+                attempt.close();
+                RefreshFlight outcome;
+                startDetached(reportRefresh(client, &outcome));
+                while (!outcome.isFinished()) {
+                    SignalWakeup wakeup;
+                    wakeup.on(&outcome, &RefreshFlight::finished);
+                    wakeup.on(client.get(), &QObject::destroyed);
+                    co_await wakeup;
+                    if (!client) {
+                        throw ClientGone();
+                    }
+                }
+                if (!outcome.outcome()) {
+                    throw ApiException(u"登录状态已失效"_s);
+                }
+                refreshed = true;
+                continue;
+            }
+
+            if (status < 200 || status > 299) {
+                while (!reply->isFinished()) {
+                    SignalWakeup wakeup;
+                    attempt.wakeOnProgress(wakeup);
+                    wakeup.on(client.get(), &QObject::destroyed);
+                    co_await wakeup;
+                    if (!client) {
+                        throw ClientGone();
+                    }
+                }
+                if (exchangeBroke(reply->error())) {
+                    throw ApiException(brokenMessage);
+                }
+                throw ApiException(u"实时连接失败 ("_s + QString::number(status) + u") "_s + QString::fromUtf8(reply->readAll()));
+            }
+
+            EventStreamReader reader;
+            for (;;) {
+                // Whether the body had ended is taken before reading, so that
+                // the bytes read are all there is when it had.
+                const bool ended = reply->isFinished();
+                reader.feed(reply->readAll());
+                // A body that broke off is not read to its end: its last line may be cut.
+                if (ended && reply->error() == QNetworkReply::NoError) {
+                    reader.finish();
+                }
+                while (std::optional<MessageEvent> event = reader.next()) {
+                    co_yield std::move(*event);
+                    if (!client) {
+                        throw ClientGone();
+                    }
+                }
+                if (ended) {
+                    break;
+                }
+                SignalWakeup wakeup;
+                attempt.wakeOnProgress(wakeup);
+                wakeup.on(client.get(), &QObject::destroyed);
+                co_await wakeup;
+                if (!client) {
+                    throw ClientGone();
+                }
+            }
+            if (reply->error() != QNetworkReply::NoError) {
+                throw ApiException(brokenMessage);
+            }
+            if (session->isSignedIn()) {
+                throw ApiException(u"实时连接已断开"_s);
+            }
+        }
+    } catch (const ApiException &error) {
+        qCWarning(lcStream).noquote() << "The message stream ended:" << error.message();
+        throw;
+    } catch (const std::exception &error) {
+        qCWarning(lcStream).noquote() << "The message stream failed:" << error.what();
+        throw;
+    }
+}
+}
+
+QCoro::AsyncGenerator<MessageEvent> ApiClient::messageEvents()
+{
+    // The stream's frame holds a guarded pointer from the start: it runs first
+    // when listened to, and the client may be gone by then.
+    return streamEvents(QPointer<ApiClient>(this));
+}
