@@ -45,30 +45,105 @@ void MemoryPreferencesStore::remove(const QString &key)
 
 void FakeWindowHost::setSkipTaskbar(bool skip)
 {
-    calls.append(skip ? u"skipTaskbar"_s : u"joinTaskbar"_s);
+    record(skip ? u"skipTaskbar"_s : u"joinTaskbar"_s);
 }
 
 void FakeWindowHost::restore()
 {
     minimized = false;
-    calls.append(u"restore"_s);
+    record(u"restore"_s);
 }
 
 void FakeWindowHost::show()
 {
     visible = true;
-    calls.append(u"show"_s);
+    record(u"show"_s);
 }
 
 void FakeWindowHost::hide()
 {
     visible = false;
-    calls.append(u"hide"_s);
+    record(u"hide"_s);
 }
 
 void FakeWindowHost::focus()
 {
-    calls.append(u"focus"_s);
+    record(u"focus"_s);
+}
+
+void FakeWindowHost::minimize()
+{
+    minimized = true;
+    record(u"minimize"_s);
+}
+
+void FakeWindowHost::setCloseBlocked(bool blocked)
+{
+    closeBlocked = blocked;
+    record(blocked ? u"blockClose"_s : u"allowClose"_s);
+}
+
+void FakeWindowHost::destroy()
+{
+    visible = false;
+    destroyed = true;
+    record(u"destroy"_s);
+}
+
+void FakeWindowHost::requestClose()
+{
+    if (closeBlocked) {
+        Q_EMIT closeRequested();
+    } else {
+        visible = false;
+        destroyed = true;
+    }
+}
+
+void FakeWindowHost::record(const QString &call)
+{
+    calls.append(call);
+    if (journal) {
+        journal->append(call);
+    }
+}
+
+void FakeTrayIcon::setIcon(const QString &path)
+{
+    icon = path;
+    shown = true;
+    record(u"icon"_s);
+}
+
+void FakeTrayIcon::setToolTip(const QString &text)
+{
+    toolTip = text;
+    record(u"toolTip"_s);
+}
+
+void FakeTrayIcon::setMenu(const QList<TrayMenuItem> &items)
+{
+    menu = items;
+    record(u"menu"_s);
+}
+
+void FakeTrayIcon::popUpMenu()
+{
+    record(u"popUpMenu"_s);
+}
+
+void FakeTrayIcon::remove()
+{
+    shown = false;
+    record(u"remove"_s);
+}
+
+void FakeTrayIcon::record(const QString &call)
+{
+    calls.append(call);
+    if (journal) {
+        journal->append(call);
+    }
 }
 
 QCoro::Task<bool> FakeUrlLauncher::open(QUrl uri)

@@ -5,6 +5,7 @@
 #include "platform/linkreceiver.h"
 #include "platform/preferencesstore.h"
 #include "platform/securecredentialstore.h"
+#include "platform/trayicon.h"
 #include "platform/urllauncher.h"
 #include "platform/windowhost.h"
 
@@ -50,10 +51,49 @@ public:
     void show() override;
     void hide() override;
     void focus() override;
+    void minimize() override;
+    [[nodiscard]] bool canMinimize() const override { return minimizable; }
+    void setCloseBlocked(bool blocked) override;
+    void destroy() override;
+    // The title-bar close button: reported while closing is blocked, otherwise
+    // the window closes for good.
+    void requestClose();
 
     bool minimized = false;
     bool visible = false;
+    bool minimizable = true;
+    bool closeBlocked = false;
+    bool destroyed = false;
     QStringList calls;
+    QStringList *journal = nullptr; // when set, also gets every call, to see the order across fakes
+
+private:
+    void record(const QString &call);
+};
+
+class FakeTrayIcon final : public TrayIcon
+{
+public:
+    void setIcon(const QString &path) override;
+    void setToolTip(const QString &toolTip) override;
+    void setMenu(const QList<TrayMenuItem> &items) override;
+    void popUpMenu() override;
+    void remove() override;
+    [[nodiscard]] bool isAvailable() const override { return available; }
+    // What the desktop reports of the icon.
+    void press(Qt::MouseButton button) { Q_EMIT pressed(button); }
+    void choose(const QString &key) { Q_EMIT menuItemChosen(key); }
+
+    bool available = true;
+    bool shown = false;
+    QString icon;
+    QString toolTip;
+    QList<TrayMenuItem> menu;
+    QStringList calls;
+    QStringList *journal = nullptr; // as FakeWindowHost::journal
+
+private:
+    void record(const QString &call);
 };
 
 class FakeUrlLauncher final : public UrlLauncher

@@ -1,12 +1,27 @@
 #include "platform/quickwindowhost.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
-QuickWindowHost::QuickWindowHost(QQuickWindow *window)
-    : m_window(window)
+QuickWindowHost::QuickWindowHost(QQuickWindow *window, QObject *parent)
+    : WindowHost(parent)
+    , m_window(window)
 {
+    if (m_window) {
+        m_window->installEventFilter(this);
+    }
+}
+
+QuickWindowHost::~QuickWindowHost()
+{
+    if (m_window) {
+        m_window->removeEventFilter(this);
+    }
 }
 
 void QuickWindowHost::applyMainWindowSettings()
@@ -65,4 +80,59 @@ void QuickWindowHost::focus()
         m_window->raise();
         m_window->requestActivate();
     }
+}
+
+void QuickWindowHost::minimize()
+{
+    if (m_window) {
+        m_window->showMinimized();
+    }
+}
+
+bool QuickWindowHost::canMinimize() const
+{
+    // Only platforms with a window manager have somewhere to minimise to; the
+    // offscreen, minimal and framebuffer ones do not.
+    const QString platform = QGuiApplication::platformName();
+    return m_window
+        && std::ranges::any_of(std::array{u"xcb"_s, u"wayland"_s, u"windows"_s, u"cocoa"_s},
+                               [&](const QString &name) { return platform.startsWith(name); });
+}
+
+void QuickWindowHost::setCloseBlocked(bool blocked)
+{
+    m_closeBlocked = blocked;
+}
+
+void QuickWindowHost::destroy()
+{
+    m_closeBlocked = false;
+    if (m_window) {
+        m_window->close();
+    }
+    QCoreApplication::quit();
+}
+
+bool QuickWindowHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::Close) {
+        return false;
+    }
+    if (m_closeBlocked) {
+        event->ignore();
+        Q_EMIT closeRequested();
+        return true;
+    }
+    // The last window closing does not end the application (hiding to the
+    // tray must not), so a close that nothing blocks ends it here; otherwise
+    // the process would run on with no window and no way back to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_window || !m_window->isVisible()) {
+                QCoreApplication::quit();
+            }
+        },
+        Qt::QueuedConnection);
+    return false;
 }

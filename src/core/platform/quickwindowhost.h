@@ -8,8 +8,11 @@
 // The real main window: a QQuickWindow made by the QML engine.
 class QuickWindowHost final : public WindowHost
 {
+    Q_OBJECT
+
 public:
-    explicit QuickWindowHost(QQuickWindow *window);
+    explicit QuickWindowHost(QQuickWindow *window, QObject *parent = nullptr);
+    ~QuickWindowHost() override;
 
     // Size, position, limits, colour and title of the main window; applied once.
     void applyMainWindowSettings();
@@ -20,7 +23,15 @@ public:
     void show() override;
     void hide() override;
     void focus() override;
+    void minimize() override;
+    [[nodiscard]] bool canMinimize() const override;
+    void setCloseBlocked(bool blocked) override;
+    void destroy() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QQuickWindow> m_window;
+    bool m_closeBlocked = false;
 };

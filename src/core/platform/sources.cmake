@@ -7,6 +7,8 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/settingspreferencesstore.h platform/settingspreferencesstore.cpp
     platform/windowhost.h
     platform/quickwindowhost.h platform/quickwindowhost.cpp
+    platform/trayicon.h
+    platform/systemtrayicon.h platform/systemtrayicon.cpp
     platform/linkreceiver.h
     platform/localsocketlinkreceiver.h platform/localsocketlinkreceiver.cpp
     platform/urllauncher.h

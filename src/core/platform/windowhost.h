@@ -1,15 +1,31 @@
 #pragma once
 
-// The main window as the window manager sees it. DesktopWindow drives it; tests
-// drive a fake that records the calls.
-class WindowHost
+#include <QObject>
+
+// The main window as the window manager sees it. DesktopWindow and the tray
+// shell drive it; tests drive a fake that records the calls.
+class WindowHost : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~WindowHost() = default;
+    using QObject::QObject;
+
     virtual void setSkipTaskbar(bool skip) = 0;
     [[nodiscard]] virtual bool isMinimized() const = 0;
     virtual void restore() = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void focus() = 0;
+    virtual void minimize() = 0;
+    // False where the platform has nothing to minimise into.
+    [[nodiscard]] virtual bool canMinimize() const = 0;
+    // While blocked, the title-bar close and the system's close command only
+    // report closeRequested() and the window stays open.
+    virtual void setCloseBlocked(bool blocked) = 0;
+    // Closes the window for good and ends the event loop.
+    virtual void destroy() = 0;
+
+Q_SIGNALS:
+    void closeRequested();
 };

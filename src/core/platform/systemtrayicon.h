@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/trayicon.h"
+
+#include <QSystemTrayIcon>
+#include <memory>
+
+class QMenu;
+
+// The tray icon over QSystemTrayIcon: a StatusNotifierItem where the desktop
+// has a watcher for them, the X11 system tray otherwise.
+class SystemTrayIcon final : public TrayIcon
+{
+    Q_OBJECT
+
+public:
+    explicit SystemTrayIcon(QObject *parent = nullptr);
+    ~SystemTrayIcon() override;
+
+    void setIcon(const QString &path) override;
+    void setToolTip(const QString &toolTip) override;
+    void setMenu(const QList<TrayMenuItem> &items) override;
+    void popUpMenu() override;
+    void remove() override;
+    [[nodiscard]] bool isAvailable() const override;
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon m_icon;
+    std::unique_ptr<QMenu> m_menu;
+};
