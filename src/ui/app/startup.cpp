@@ -7,8 +7,10 @@
 #include "platform/quickwindowhost.h"
 #include "platform/securecredentialstore.h"
 #include "platform/storageerror.h"
+#include "platform/systemtrayicon.h"
 #include "platform/urllauncher.h"
 #include "session/session.h"
+#include "shell/desktopshellstate.h"
 #include "shell/desktopwindow.h"
 
 #include <QGuiApplication>
@@ -24,6 +26,9 @@ void configureApplication()
     QGuiApplication::setApplicationDisplayName(u"鸣啾啾"_s);
     QGuiApplication::setDesktopFileName(u"com.mingjiujiu.Tovana"_s);
     QQuickStyle::setStyle(u"Material"_s);
+    // Closing the window hides it to the tray; the client ends only through
+    // the tray menu (or when the window closes with nothing holding it).
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 ClientStartup::ClientStartup(PlatformServices platform, QUrl serviceBaseUrl, QObject *parent)
@@ -56,6 +61,8 @@ bool ClientStartup::showWindow()
     m_desktopWindow = std::make_unique<DesktopWindow>(m_windowHost.get());
     m_windowHost->show();
     m_windowHost->focus();
+    m_trayIcon = std::make_unique<SystemTrayIcon>();
+    m_shell = std::make_unique<DesktopShellState>(m_windowHost.get(), m_trayIcon.get(), m_desktopWindow.get());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class Clock;
+class DesktopShellState;
 class DesktopWindow;
 class LinkReceiver;
 class PreferencesStore;
@@ -15,6 +16,7 @@ class QuickWindowHost;
 class SecureCredentialStore;
 class Session;
 class TovanaAppState;
+class TrayIcon;
 class UrlLauncher;
 
 // The operating-system services the client runs on.
@@ -37,8 +39,8 @@ public:
     ClientStartup(PlatformServices platform, QUrl serviceBaseUrl, QObject *parent = nullptr);
     ~ClientStartup() override;
 
-    // Makes the main window, applies its settings, then shows and focuses it.
-    // False when the window could not be made.
+    // Makes the main window, applies its settings, shows and focuses it, then
+    // puts the client into the tray. False when the window could not be made.
     bool showWindow();
 
     // Loads the session and puts the screens into the window. `startLink` is
@@ -56,6 +58,8 @@ private:
     std::unique_ptr<TovanaAppState> m_appState;
     std::unique_ptr<QuickWindowHost> m_windowHost;
     std::unique_ptr<DesktopWindow> m_desktopWindow;
+    std::unique_ptr<TrayIcon> m_trayIcon;
+    std::unique_ptr<DesktopShellState> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
 
