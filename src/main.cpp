@@ -1,6 +1,7 @@
 #include "api/servicebaseurl.h"
 #include "app/startup.h"
 #include "async/detachedtask.h"
+#include "platform/applicationlifecycle.h"
 #include "platform/clock.h"
 #include "platform/desktopurllauncher.h"
 #include "platform/keychaincredentialstore.h"
@@ -63,7 +64,7 @@ int main(int argc, char *argv[])
     }
 
     ClientStartup client({std::make_unique<KeychainCredentialStore>(u"tovana"_s), std::make_unique<SettingsPreferencesStore>(), std::make_unique<SystemClock>(),
-                          std::make_unique<DesktopUrlLauncher>(), &links},
+                          std::make_unique<DesktopUrlLauncher>(), std::make_unique<GuiApplicationLifecycle>(), &links},
                          serviceBaseUrl.url);
     if (!client.showWindow()) {
         return 1;

@@ -61,7 +61,7 @@ private Q_SLOTS:
 
     void registerSignOutAndSignIn()
     {
-        awaitTask(m_api->login(u"new@example.com"_s, u"a long password"_s, u"新用户"_s, true));
+        awaitTask(m_api->login(ApiClient::LoginMode::Register, u"new@example.com"_s, u"a long password"_s, u"新用户"_s));
         QVERIFY(m_session->isSignedIn());
         const QJsonObject profile = awaitTask(m_api->me());
         QCOMPARE(profile[u"display_name"_s].toString(), u"新用户"_s);
@@ -71,13 +71,13 @@ private Q_SLOTS:
         QVERIFY(!m_session->isSignedIn());
 
         try {
-            awaitTask(m_api->login(u"demo"_s, u"wrong"_s, std::nullopt, false));
+            awaitTask(m_api->login(ApiClient::LoginMode::SignIn, u"demo"_s, u"wrong"_s));
             QFAIL("a wrong password signed in");
         } catch (const ApiException &error) {
             QCOMPARE(error.statusCode(), std::optional(401));
             QVERIFY(!error.message().isEmpty());
         }
-        awaitTask(m_api->login(u"demo"_s, u"tovana-demo-2024"_s, std::nullopt, false));
+        awaitTask(m_api->login(ApiClient::LoginMode::SignIn, u"demo"_s, u"tovana-demo-2024"_s));
         QCOMPARE(awaitTask(m_api->me())[u"email"_s].toString(), u"demo@example.com"_s);
     }
 
@@ -91,29 +91,29 @@ private Q_SLOTS:
 
     void listFilterMarkReadAndDelete()
     {
-        const MessagePage all = awaitTask(m_api->messages({}, {}, {}, false));
+        const MessagePage all = awaitTask(m_api->messages({}));
         QCOMPARE(all.allTotal, 8);
         QCOMPARE(all.total, 8);
         QCOMPARE(all.items.size(), 8);
 
-        const MessagePage errors = awaitTask(m_api->messages(u"error"_s, {}, {}, false));
+        const MessagePage errors = awaitTask(m_api->messages({.level = u"error"_s}));
         QVERIFY(errors.total > 0 && errors.total < 8);
         for (const QJsonObject &item : errors.items) {
             QCOMPARE(item[u"level"_s].toString(), u"error"_s);
         }
 
-        const MessagePage unread = awaitTask(m_api->messages({}, {}, {}, true));
+        const MessagePage unread = awaitTask(m_api->messages({.unreadOnly = true}));
         QCOMPARE(unread.total, all.unreadTotal);
         const QString id = unread.items.constFirst()[u"id"_s].toString();
         awaitTask(m_api->markRead(id));
-        QCOMPARE(awaitTask(m_api->messages({}, {}, {}, true)).total, unread.total - 1);
+        QCOMPARE(awaitTask(m_api->messages({.unreadOnly = true})).total, unread.total - 1);
 
         awaitTask(m_api->deleteMessage(id));
-        QCOMPARE(awaitTask(m_api->messages({}, {}, {}, false)).allTotal, 7);
+        QCOMPARE(awaitTask(m_api->messages({})).allTotal, 7);
         QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_api->markRead(id)));
 
         const QString title = all.items.constLast()[u"title"_s].toString();
-        const MessagePage found = awaitTask(m_api->messages({}, u"  "_s + title + u" "_s, {}, false));
+        const MessagePage found = awaitTask(m_api->messages({.search = u"  "_s + title + u" "_s}));
         QVERIFY(found.total >= 1);
         QCOMPARE(found.items.constFirst()[u"title"_s].toString(), title);
     }

@@ -13,7 +13,7 @@ SRC = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).
 
 # What each core folder may include, besides itself.
 CORE = {
-    "platform": set(),
+    "platform": {"logging"},
     "async": {"logging"},
     "logging": set(),
     "wire": set(),

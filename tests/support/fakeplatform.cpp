@@ -16,8 +16,11 @@ QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key)
 QCoro::Task<> MemoryCredentialStore::write(QString key, QString value)
 {
     log.append(u"write "_s + key);
-    if (unavailable) {
+    if (unavailable || writesBeforeFailure == 0) {
         throw StorageError(u"no keyring"_s);
+    }
+    if (writesBeforeFailure > 0) {
+        --writesBeforeFailure;
     }
     entries.insert(key, value);
     co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/applicationlifecycle.h"
 #include "platform/clock.h"
 #include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
@@ -24,6 +25,7 @@ public:
     QMap<QString, QString> entries;
     QStringList log; // "read key", "write key", "remove key", in call order
     bool unavailable = false; // every call throws StorageError, as without a keyring
+    int writesBeforeFailure = -1; // when not negative, writes after that many throw StorageError
 };
 
 class MemoryPreferencesStore final : public PreferencesStore
@@ -123,4 +125,10 @@ public:
     bool fails = false; // show throws DesktopNotificationError
     int registrations = 0;
     QList<DesktopNotification> shown;
+};
+
+class FakeApplicationLifecycle final : public ApplicationLifecycle
+{
+public:
+    void resume() { Q_EMIT resumed(); }
 };

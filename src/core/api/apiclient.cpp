@@ -128,20 +128,20 @@ ApiClient::ApiClient(Session *session, QUrl baseUrl, QObject *parent)
 {
 }
 
-QCoro::Task<QJsonObject> ApiClient::request(QString path, QByteArray method, std::optional<JsonMembers> body, bool authenticated, bool allowRefresh)
+QCoro::Task<QJsonObject> ApiClient::request(ServiceCall call)
 {
     QPointer<ApiClient> self(this);
-    const Answer answer = co_await exchange(path, method, body, authenticated);
+    const Answer answer = co_await exchange(call);
     if (!self) {
         throw ClientGone();
     }
-    if (answer.status == 401 && authenticated && allowRefresh) {
+    if (answer.status == 401 && call.authenticated && call.allowRefresh) {
         const bool refreshed = co_await refresh();
         if (!self) {
             throw ClientGone();
         }
         if (refreshed) {
-            co_return co_await request(path, method, std::move(body), true, false);
+            co_return co_await request(std::move(call).withoutRefresh());
         }
     }
     const QJsonObject payload = parsePayload(answer.body);
@@ -151,21 +151,25 @@ QCoro::Task<QJsonObject> ApiClient::request(QString path, QByteArray method, std
     throw errorFrom(payload, answer.status);
 }
 
-QCoro::Task<ApiClient::Answer> ApiClient::exchange(const QString &path, const QByteArray &method, const std::optional<JsonMembers> &body, bool authenticated)
+QCoro::Task<ApiClient::Answer> ApiClient::exchange(const ServiceCall &call)
 {
-    QNetworkRequest request(QUrl(m_baseUrl.toString() + path));
+    QNetworkRequest request(QUrl(m_baseUrl.toString() + call.path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (authenticated && m_session->accessToken()) {
+    if (call.authenticated && m_session->accessToken()) {
         request.setRawHeader("Authorization", "Bearer " + m_session->accessToken()->toUtf8());
     }
 
     QPointer<QNetworkReply> reply;
-    if (method == "POST") {
-        reply = m_network.post(request, body ? body->toJson() : QByteArray("null"));
-    } else if (method == "DELETE") {
+    switch (call.method) {
+    case HttpMethod::Post:
+        reply = m_network.post(request, call.body ? call.body->toJson() : QByteArray("null"));
+        break;
+    case HttpMethod::Delete:
         reply = m_network.deleteResource(request);
-    } else {
+        break;
+    case HttpMethod::Get:
         reply = m_network.get(request);
+        break;
     }
     const auto release = qScopeGuard([&reply] {
         if (reply) {
@@ -239,7 +243,7 @@ QCoro::Task<bool> ApiClient::performRefresh()
 
     bool refused = false;
     try {
-        const QJsonObject payload = co_await request(u"/api/v1/auth/refresh"_s, "POST", refreshTokenBody(*token), false, false);
+        const QJsonObject payload = co_await request(ServiceCall::post(u"/api/v1/auth/refresh"_s, refreshTokenBody(*token)).anonymous());
         if (!self) {
             co_return false;
         }

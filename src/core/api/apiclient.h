@@ -2,7 +2,9 @@
 
 #include "api/messageevent.h"
 #include "api/messagepage.h"
+#include "api/messagequery.h"
 #include "api/quickaccountresult.h"
+#include "api/servicecall.h"
 #include "wire/jsonmembers.h"
 
 #include <QCoroAsyncGenerator>
@@ -35,12 +37,14 @@ public:
     // True when a new token pair was obtained and saved. Concurrent callers share one exchange.
     QCoro::Task<bool> refresh();
 
-    // Signs in, or registers when `registering`; saves the tokens and yields the answer's "data".
-    QCoro::Task<QJsonObject> login(QString identifier, QString password, std::optional<QString> displayName, bool registering);
+    enum class LoginMode { SignIn, Register };
+    // Signs in (with a user name or e-mail) or registers (with an e-mail); saves
+    // the tokens and yields the answer's "data". `displayName` is sent when given.
+    QCoro::Task<QJsonObject> login(LoginMode mode, QString identifier, QString password, std::optional<QString> displayName = std::nullopt);
     // Tells the service to revoke the refresh token, then signs out locally whatever it answered.
     QCoro::Task<> logout();
     QCoro::Task<QJsonObject> me();
-    QCoro::Task<MessagePage> messages(QString level, QString search, QString source, bool unreadOnly, int page = 1);
+    QCoro::Task<MessagePage> messages(MessageQuery query);
     QCoro::Task<> markRead(QString id);
     QCoro::Task<> deleteMessage(QString id);
     QCoro::Task<QJsonObject> authorizationApplication(const AuthorizationRequest &request);
@@ -62,9 +66,8 @@ private:
 
     // {"refresh_token": token}, the body of the refresh and the logout calls.
     static JsonMembers refreshTokenBody(const QString &token);
-    QCoro::Task<QJsonObject> request(QString path, QByteArray method = "GET", std::optional<JsonMembers> body = std::nullopt, bool authenticated = true,
-                                     bool allowRefresh = true);
-    QCoro::Task<Answer> exchange(const QString &path, const QByteArray &method, const std::optional<JsonMembers> &body, bool authenticated);
+    QCoro::Task<QJsonObject> request(ServiceCall call);
+    QCoro::Task<Answer> exchange(const ServiceCall &call);
     QCoro::Task<> runRefresh(QPointer<RefreshFlight> flight);
     QCoro::Task<bool> performRefresh();
 

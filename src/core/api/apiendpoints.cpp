@@ -31,10 +31,10 @@ QString pathSegment(const QString &text)
 
 // The request bodies are built outside the coroutines: GCC 12 miscompiles
 // braced lists inside a coroutine body.
-JsonMembers credentialsBody(const QString &identifier, const QString &password, const std::optional<QString> &displayName, bool registering)
+JsonMembers credentialsBody(ApiClient::LoginMode mode, const QString &identifier, const QString &password, const std::optional<QString> &displayName)
 {
     JsonMembers body;
-    body.append(registering ? u"email"_s : u"login"_s, identifier);
+    body.append(mode == ApiClient::LoginMode::Register ? u"email"_s : u"login"_s, identifier);
     body.append(u"password"_s, password);
     if (displayName) {
         body.append(u"display_name"_s, *displayName);
@@ -42,30 +42,30 @@ JsonMembers credentialsBody(const QString &identifier, const QString &password, 
     return body;
 }
 
-QString messageQuery(const QString &level, const QString &search, const QString &source, bool unreadOnly, int page)
+QString messageQuery(const MessageQuery &query)
 {
-    FormParameters parameters{{u"page"_s, QString::number(page)}, {u"page_size"_s, QString::number(pageSize)}};
-    if (unreadOnly) {
+    FormParameters parameters{{u"page"_s, QString::number(query.page)}, {u"page_size"_s, QString::number(pageSize)}};
+    if (query.unreadOnly) {
         parameters.append({u"unread_only"_s, u"true"_s});
     }
-    if (const QString q = search.trimmed(); !q.isEmpty()) {
+    if (const QString q = query.search.trimmed(); !q.isEmpty()) {
         parameters.append({u"q"_s, q});
     }
-    if (const QString s = source.trimmed(); !s.isEmpty()) {
+    if (const QString s = query.source.trimmed(); !s.isEmpty()) {
         parameters.append({u"source"_s, s});
     }
-    if (!level.isEmpty()) {
-        parameters.append({u"level"_s, level});
+    if (!query.level.isEmpty()) {
+        parameters.append({u"level"_s, query.level});
     }
     return QString::fromLatin1(writeFormQuery(parameters));
 }
 }
 
-QCoro::Task<QJsonObject> ApiClient::login(QString identifier, QString password, std::optional<QString> displayName, bool registering)
+QCoro::Task<QJsonObject> ApiClient::login(LoginMode mode, QString identifier, QString password, std::optional<QString> displayName)
 {
     QPointer<ApiClient> self(this);
-    const QJsonObject payload = co_await request(registering ? u"/api/v1/auth/register"_s : u"/api/v1/auth/login"_s, "POST",
-                                                 credentialsBody(identifier, password, displayName, registering), false);
+    const QString path = mode == LoginMode::Register ? u"/api/v1/auth/register"_s : u"/api/v1/auth/login"_s;
+    const QJsonObject payload = co_await request(ServiceCall::post(path, credentialsBody(mode, identifier, password, displayName)).anonymous());
     const QJsonObject data = requireObject(payload, u"data"_s);
     const QString accessToken = requireString(data, u"access_token"_s);
     const QString refreshToken = requireString(data, u"refresh_token"_s);
@@ -80,7 +80,7 @@ QCoro::Task<> ApiClient::logout()
     QPointer<ApiClient> self(this);
     if (const std::optional<QString> token = m_session->refreshToken()) {
         try {
-            co_await request(u"/api/v1/auth/logout"_s, "POST", refreshTokenBody(*token), false);
+            co_await request(ServiceCall::post(u"/api/v1/auth/logout"_s, refreshTokenBody(*token)).anonymous());
         } catch (...) {
             // Signing out must work without the service; the local session goes regardless.
         }
@@ -92,13 +92,13 @@ QCoro::Task<> ApiClient::logout()
 
 QCoro::Task<QJsonObject> ApiClient::me()
 {
-    const QJsonObject payload = co_await request(u"/api/v1/me"_s);
+    const QJsonObject payload = co_await request(ServiceCall::get(u"/api/v1/me"_s));
     co_return requireObject(payload, u"data"_s);
 }
 
-QCoro::Task<MessagePage> ApiClient::messages(QString level, QString search, QString source, bool unreadOnly, int page)
+QCoro::Task<MessagePage> ApiClient::messages(MessageQuery query)
 {
-    const QJsonObject payload = co_await request(u"/api/v1/messages?"_s + messageQuery(level, search, source, unreadOnly, page));
+    const QJsonObject payload = co_await request(ServiceCall::get(u"/api/v1/messages?"_s + messageQuery(query)));
     MessagePage result;
     for (const QJsonValue &item : requireArray(payload, u"data"_s)) {
         if (!item.isObject()) {
@@ -111,7 +111,7 @@ QCoro::Task<MessagePage> ApiClient::messages(QString level, QString search, QStr
         throw ServiceFormatError(u"\"meta\" is not an object"_s);
     }
     const QJsonObject meta = metaValue.toObject();
-    result.page = optionalInt(meta, u"page"_s, page);
+    result.page = optionalInt(meta, u"page"_s, query.page);
     result.total = optionalInt(meta, u"total"_s, 0);
     result.allTotal = optionalInt(meta, u"all_total"_s, 0);
     result.unreadTotal = optionalInt(meta, u"unread_total"_s, 0);
@@ -120,12 +120,12 @@ QCoro::Task<MessagePage> ApiClient::messages(QString level, QString search, QStr
 
 QCoro::Task<> ApiClient::markRead(QString id)
 {
-    co_await request(u"/api/v1/messages/%1/read"_s.arg(pathSegment(id)), "POST");
+    co_await request(ServiceCall::post(u"/api/v1/messages/%1/read"_s.arg(pathSegment(id))));
 }
 
 QCoro::Task<> ApiClient::deleteMessage(QString id)
 {
-    co_await request(u"/api/v1/messages/"_s + pathSegment(id), "DELETE");
+    co_await request(ServiceCall::remove(u"/api/v1/messages/"_s + pathSegment(id)));
 }
 
 QCoro::Task<QJsonObject> ApiClient::authorizationApplication(const AuthorizationRequest &authorization)
@@ -134,19 +134,19 @@ QCoro::Task<QJsonObject> ApiClient::authorizationApplication(const Authorization
     FormParameters parameters;
     parameters.append({u"redirect_uri"_s, authorization.redirectUriText()});
     const QString query = QString::fromLatin1(writeFormQuery(parameters));
-    const QJsonObject payload = co_await request(u"/oauth/v1/applications/%1?%2"_s.arg(clientPath, query), "GET", std::nullopt, false);
+    const QJsonObject payload = co_await request(ServiceCall::get(u"/oauth/v1/applications/%1?%2"_s.arg(clientPath, query)).anonymous());
     co_return requireObject(payload, u"data"_s);
 }
 
 QCoro::Task<QUrl> ApiClient::authorizeApplication(const AuthorizationRequest &authorization)
 {
-    const QJsonObject payload = co_await request(u"/api/v1/oauth/authorize"_s, "POST", authorization.toJson());
+    const QJsonObject payload = co_await request(ServiceCall::post(u"/api/v1/oauth/authorize"_s, authorization.toJson()));
     co_return requireUri(requireObject(payload, u"data"_s), u"redirect_to"_s);
 }
 
 QCoro::Task<QuickAccountResult> ApiClient::quickAccount(const AuthorizationRequest &authorization, QString password)
 {
-    const QJsonObject payload = co_await request(u"/oauth/v1/quick-account"_s, "POST", authorization.toQuickAccountJson(password), false);
+    const QJsonObject payload = co_await request(ServiceCall::post(u"/oauth/v1/quick-account"_s, authorization.toQuickAccountJson(password)).anonymous());
     const QJsonObject data = requireObject(payload, u"data"_s);
     const QJsonValue created = data.value(u"created"_s);
     if (!created.isUndefined() && !created.isNull() && !created.isBool()) {

@@ -1,6 +1,8 @@
 list(APPEND TOVANA_CORE_SOURCES
     api/apiexception.h
     api/transporterror.h
+    api/servicecall.h api/servicecall.cpp
+    api/messagequery.h
     api/apiclient.h api/apiclient.cpp
     api/clientgone.h
     api/messageevent.h

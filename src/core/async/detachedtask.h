@@ -2,14 +2,7 @@
 
 #include <QCoroTask>
 
-// Starts a coroutine that nobody awaits. Whatever it throws ends here: a failure
-// of a background operation must never take the process down with it.
-inline void startDetached(QCoro::Task<> task)
-{
-    [](QCoro::Task<> running) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
+// Starts a coroutine that nobody awaits. Whatever it throws ends here, in the
+// log under `what`: a failure of a background operation must never take the
+// process down with it, nor vanish without a trace.
+void startDetached(QCoro::Task<> task, const char *what = "a background operation");

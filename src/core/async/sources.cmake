@@ -1,4 +1,4 @@
 list(APPEND TOVANA_CORE_SOURCES
-    async/detachedtask.h
+    async/detachedtask.h async/detachedtask.cpp
     async/signalwakeup.h
 )

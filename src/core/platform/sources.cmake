@@ -1,5 +1,6 @@
 list(APPEND TOVANA_CORE_SOURCES
     platform/clock.h platform/clock.cpp
+    platform/applicationlifecycle.h platform/applicationlifecycle.cpp
     platform/storageerror.h
     platform/securecredentialstore.h
     platform/keychaincredentialstore.h platform/keychaincredentialstore.cpp

@@ -60,8 +60,11 @@ std::unique_ptr<Session> Session::unavailable(SecureCredentialStore *store, Pref
 QCoro::Task<> Session::save(QString accessToken, QString refreshToken)
 {
     const QDateTime now = m_clock->now().toUTC();
-    co_await m_store->write(accessTokenKey, accessToken);
+    // The refresh token first: the one it replaces may already be spent, and
+    // an interruption after this write leaves an old access token beside the
+    // new refresh token, a pair that a refresh repairs.
     co_await m_store->write(refreshTokenKey, refreshToken);
+    co_await m_store->write(accessTokenKey, accessToken);
     co_await m_store->write(lastRenewedAtKey, formatIsoTimestamp(now));
     clearLegacySession();
     m_accessToken = std::move(accessToken);

@@ -2,3 +2,6 @@ list(APPEND TOVANA_CORE_SOURCES
     session/session.h session/session.cpp
     session/isotimestamp.h session/isotimestamp.cpp
 )
+list(APPEND TOVANA_CORE_SOURCES
+    session/dailyrenewal.h session/dailyrenewal.cpp
+)

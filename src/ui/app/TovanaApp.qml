@@ -43,7 +43,7 @@ Item {
             api: root.appState.api
             hasPendingAuthorization: root.appState.hasPendingAuthorization
             storageProblem: root.appState.session.storageProblem
-            onCancelAuthorizationRequested: root.appState.cancelPendingAuthorization()
+            onCancelAuthorizationRequested: root.appState.finishAuthorization()
         }
     }
     Component {

@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
+#include "api/apiclient.h"
 #include "app/tovanaappstate.h"
+#include "logging/logcategories.h"
+#include "platform/applicationlifecycle.h"
 #include "platform/clock.h"
 #include "platform/linkreceiver.h"
 #include "platform/preferencesstore.h"
@@ -9,6 +12,7 @@
 #include "platform/storageerror.h"
 #include "platform/systemtrayicon.h"
 #include "platform/urllauncher.h"
+#include "session/dailyrenewal.h"
 #include "session/session.h"
 #include "shell/desktopshellstate.h"
 #include "shell/desktopwindow.h"
@@ -74,15 +78,18 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
         session = co_await Session::load(m_platform.credentialStore.get(), m_platform.preferences.get(), m_platform.clock.get());
     } catch (const StorageError &error) {
         // Without a keyring the client still starts, signed out, and says why on the sign-in page.
+        qCWarning(lcSession) << "the secure store cannot be used:" << error.what();
         session = Session::unavailable(m_platform.credentialStore.get(), m_platform.preferences.get(), m_platform.clock.get(), QString::fromUtf8(error.what()));
     }
     if (!self) {
         co_return;
     }
     m_session = std::move(session);
-    m_appState = std::make_unique<TovanaAppState>(
-        TovanaAppState::Services{m_session.get(), m_platform.links, m_desktopWindow.get(), m_platform.urlLauncher.get(), m_platform.clock.get()},
-        m_serviceBaseUrl);
+    m_api = std::make_unique<ApiClient>(m_session.get(), m_serviceBaseUrl);
+    ApiClient *api = m_api.get();
+    m_renewal = std::make_unique<DailyRenewal>(
+        m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get());
+    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get()});
     m_engine->rootObjects().constFirst()->setProperty("appState", QVariant::fromValue(m_appState.get()));
     if (startLink) {
         m_appState->handleAuthorizationLink(*startLink);

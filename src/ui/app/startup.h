@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 
+class ApiClient;
+class ApplicationLifecycle;
 class Clock;
+class DailyRenewal;
 class DesktopShellState;
 class DesktopWindow;
 class LinkReceiver;
@@ -25,6 +28,7 @@ struct PlatformServices {
     std::unique_ptr<PreferencesStore> preferences;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<UrlLauncher> urlLauncher;
+    std::unique_ptr<ApplicationLifecycle> lifecycle;
     LinkReceiver *links = nullptr; // not owned
 };
 
@@ -55,6 +59,8 @@ private:
     PlatformServices m_platform;
     QUrl m_serviceBaseUrl;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<DailyRenewal> m_renewal;
     std::unique_ptr<TovanaAppState> m_appState;
     std::unique_ptr<QuickWindowHost> m_windowHost;
     std::unique_ptr<DesktopWindow> m_desktopWindow;
@@ -63,5 +69,5 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
 
-// Application names, the Material style and the fonts; before any window exists.
+// Application names, the Material style and tray residence; before any window exists.
 void configureApplication();

@@ -1,5 +1,6 @@
 list(APPEND TOVANA_UI_SOURCES
     controls/transientnotice.h controls/transientnotice.cpp
+    controls/actionfailure.h controls/actionfailure.cpp
 )
 list(APPEND TOVANA_UI_QML
     controls/MaterialIcon.qml

@@ -25,7 +25,6 @@ void TransientNotice::show(const QString &text, bool error)
     m_text = text;
     m_error = error;
     m_shown = true;
-    ++m_serial;
     m_timer.start();
     Q_EMIT changed();
 }

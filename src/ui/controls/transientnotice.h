@@ -19,8 +19,6 @@ class TransientNotice : public QObject
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool error READ isError NOTIFY changed)
     Q_PROPERTY(bool shown READ isShown NOTIFY changed)
-    // Counts the notices; lets the view tell a replacement from the one it shows.
-    Q_PROPERTY(int serial READ serial NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds displayTime{4000};
@@ -31,7 +29,6 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] bool isError() const { return m_error; }
     [[nodiscard]] bool isShown() const { return m_shown; }
-    [[nodiscard]] int serial() const { return m_serial; }
 
     // `error` puts an error icon before the text.
     Q_INVOKABLE void show(const QString &text, bool error = false);
@@ -45,5 +42,4 @@ private:
     QString m_text;
     bool m_error = false;
     bool m_shown = false;
-    int m_serial = 0;
 };

@@ -3,6 +3,7 @@
 #include "api/apiclient.h"
 #include "api/apiexception.h"
 #include "async/detachedtask.h"
+#include "controls/actionfailure.h"
 #include "platform/storageerror.h"
 
 using namespace Qt::StringLiterals;
@@ -76,7 +77,7 @@ void AuthPageState::submit()
         return;
     }
     setBusy(true);
-    startDetached(send(m_input));
+    startDetached(send(m_input), "signing in");
 }
 
 QCoro::Task<> AuthPageState::send(AuthFormInput input)
@@ -84,7 +85,8 @@ QCoro::Task<> AuthPageState::send(AuthFormInput input)
     QPointer<AuthPageState> self(this);
     const std::optional<QString> displayName = input.registering ? std::optional<QString>(input.displayName.trimmed()) : std::nullopt;
     try {
-        co_await m_api->login(input.identifier.trimmed(), input.password, displayName, input.registering);
+        co_await m_api->login(input.registering ? ApiClient::LoginMode::Register : ApiClient::LoginMode::SignIn, input.identifier.trimmed(), input.password,
+                              displayName);
     } catch (const ApiException &failure) {
         if (self) {
             Q_EMIT noticeRequested(failure.message());
@@ -97,9 +99,8 @@ QCoro::Task<> AuthPageState::send(AuthFormInput input)
         }
     } catch (...) {
         if (self) {
-            setBusy(false);
+            Q_EMIT noticeRequested(unexpectedFailureNotice("signing in"));
         }
-        throw;
     }
     if (self) {
         setBusy(false);

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "api/apiclient.h"
 #include "sign_in/authformvalidation.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class ApiClient;
 
 // The sign-in page's state: the mode (sign in or register), the three texts,
 // which survive a change of mode, the per-field messages of the last

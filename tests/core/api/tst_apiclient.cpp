@@ -164,7 +164,7 @@ private Q_SLOTS:
         f.service.script("POST", refreshPath, held);
 
         auto me = f.api->me();
-        auto messages = f.api->messages({}, {}, {}, false);
+        auto messages = f.api->messages({});
         QTRY_COMPARE(f.service.requestsTo(refreshPath).size(), 1);
         QTRY_COMPARE(f.service.requestsTo(messagesPath).size(), 1);
         f.service.releaseHeld();

@@ -52,7 +52,7 @@ private Q_SLOTS:
         SignedInFixture f(false);
         f.service.script("POST", path, FakeService::tokens(u"A2"_s, u"R2"_s));
 
-        const QJsonObject data = awaitTask(f.api->login(u"amy"_s, u"p w"_s, displayName, registering));
+        const QJsonObject data = awaitTask(f.api->login(registering ? ApiClient::LoginMode::Register : ApiClient::LoginMode::SignIn, u"amy"_s, u"p w"_s, displayName));
 
         const auto sent = f.service.requests().constFirst();
         QCOMPARE(sent.path, path);
@@ -70,12 +70,12 @@ private Q_SLOTS:
         f.service.script("POST", path, FakeService::error(401, u"密码错误"_s));
         f.service.script("POST", path, FakeService::json(200, {{u"data"_s, QJsonObject{{u"access_token"_s, u"A2"_s}}}}));
         try {
-            awaitTask(f.api->login(u"amy"_s, u"x"_s, std::nullopt, false));
+            awaitTask(f.api->login(ApiClient::LoginMode::SignIn, u"amy"_s, u"x"_s));
             QFAIL("sign-in succeeded");
         } catch (const ApiException &error) {
             QCOMPARE(error.message(), u"密码错误"_s);
         }
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(f.api->login(u"amy"_s, u"x"_s, std::nullopt, false)));
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(f.api->login(ApiClient::LoginMode::SignIn, u"amy"_s, u"x"_s)));
         QVERIFY(!f.session->isSignedIn());
         QVERIFY(f.store.entries.isEmpty());
         QVERIFY(f.service.requestsTo(u"/api/v1/auth/refresh"_s).isEmpty());
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, query);
         SignedInFixture f;
         f.service.script("GET", u"/api/v1/messages"_s, pageAnswer(QJsonObject{}));
-        awaitTask(f.api->messages(level, search, source, unreadOnly, page));
+        awaitTask(f.api->messages({.level = level, .search = search, .source = source, .unreadOnly = unreadOnly, .page = page}));
         QCOMPARE(f.service.requests().constFirst().query, query);
     }
 
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, expected);
         SignedInFixture f;
         f.service.script("GET", u"/api/v1/messages"_s, pageAnswer(meta));
-        const MessagePage result = awaitTask(f.api->messages({}, {}, {}, false, 5));
+        const MessagePage result = awaitTask(f.api->messages({.page = 5}));
         QCOMPARE(result.items.size(), 2);
         QCOMPARE(result.items[1].value(u"id"_s).toString(), u"m2"_s);
         QCOMPARE((QList<int>{result.page, result.total, result.allTotal, result.unreadTotal}), expected);

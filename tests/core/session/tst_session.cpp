@@ -1,6 +1,7 @@
 #include "awaittask.h"
 #include "fakeplatform.h"
 #include "session/isotimestamp.h"
+#include "platform/storageerror.h"
 #include "session/session.h"
 
 #include <QSignalSpy>
@@ -163,10 +164,41 @@ private Q_SLOTS:
         QVERIFY(signedInWhenNotified);
         QCOMPARE(m_store.entries,
                  Entries({{u"access_token"_s, u"A"_s}, {u"refresh_token"_s, u"R"_s}, {u"session_last_renewed_at"_s, u"2026-12-16T01:30:01.250Z"_s}}));
-        QCOMPARE(m_store.log.mid(3), QStringList({u"write access_token"_s, u"write refresh_token"_s, u"write session_last_renewed_at"_s}));
+        QCOMPARE(m_store.log.mid(3), QStringList({u"write refresh_token"_s, u"write access_token"_s, u"write session_last_renewed_at"_s}));
         QVERIFY(m_preferences.entries.isEmpty());
         QCOMPARE(session->lastRenewedAt()->timeSpec(), Qt::UTC);
         QCOMPARE(*session->lastRenewedAt(), m_clock.current);
+    }
+
+    // The refresh token a save replaces is already spent at the service: a
+    // keyring failing part way must never leave it beside a newer access token.
+    void interruptedSaveLeavesAPairThatStillWorks_data()
+    {
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("accessToken");
+        QTest::addColumn<QString>("refreshToken");
+        QTest::addRow("nothing written") << 0 << u"A1"_s << u"R1"_s;
+        QTest::addRow("after the refresh token") << 1 << u"A1"_s << u"R2"_s;
+        QTest::addRow("after both tokens") << 2 << u"A2"_s << u"R2"_s;
+    }
+
+    void interruptedSaveLeavesAPairThatStillWorks()
+    {
+        QFETCH(int, writes);
+        QFETCH(QString, accessToken);
+        QFETCH(QString, refreshToken);
+        m_store.entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}, {u"session_last_renewed_at"_s, u"2026-01-01T00:00:00.000Z"_s}};
+        const auto session = load();
+        QSignalSpy changed(session.get(), &Session::changed);
+        m_store.writesBeforeFailure = writes;
+
+        QVERIFY_THROWS_EXCEPTION(StorageError, awaitTask(session->save(u"A2"_s, u"R2"_s)));
+
+        QCOMPARE(m_store.entries.value(u"access_token"_s), accessToken);
+        QCOMPARE(m_store.entries.value(u"refresh_token"_s), refreshToken);
+        QVERIFY(changed.isEmpty());
+        m_store.writesBeforeFailure = -1;
+        QVERIFY(load()->isSignedIn());
     }
 
     void clearForgetsEverythingAndNotifies()

@@ -1,3 +1,4 @@
+#include "api/apiclient.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
@@ -7,17 +8,12 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimeZone>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 using Screen = TovanaAppState::Screen;
 
 namespace
 {
-const QString refreshPath = u"/api/v1/auth/refresh"_s;
-
 QUrl link(const QString &state, const QString &extra = {})
 {
     return QUrl(u"mingjiujiu://authorize?client_id=demo&redirect_uri=demoapp://cb&state=%1&code_challenge=c&code_challenge_method=S256%2"_s.arg(state, extra));
@@ -25,30 +21,9 @@ QUrl link(const QString &state, const QString &extra = {})
 
 const QString quickCreate = u"&mode=quick_create&username=amy"_s;
 
-// Runs a test in another local time zone and puts the previous one back.
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray &zone)
-        : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        qputenv("TZ", m_previous);
-        tzset();
-    }
-    Q_DISABLE_COPY_MOVE(LocalZone)
-
-private:
-    QByteArray m_previous;
-};
 }
 
-// The root: which screen shows, what links do, and when the session is renewed.
-// The tests run with TZ=Asia/Shanghai (UTC+8, no daylight saving).
+// The root: which screen shows and what links do.
 class TovanaAppStateTest : public QObject
 {
     Q_OBJECT
@@ -61,8 +36,8 @@ class TovanaAppStateTest : public QObject
         FakeWindowHost windowHost;
         DesktopWindow window{&windowHost};
         FakeLinkReceiver links;
-        FakeUrlLauncher launcher;
         std::unique_ptr<Session> session;
+        std::unique_ptr<ApiClient> api;
         std::unique_ptr<TovanaAppState> state;
 
         // Signed in when `renewedAt` is given: the pair A1/R1, renewed at that local time.
@@ -77,15 +52,13 @@ class TovanaAppStateTest : public QObject
 
         TovanaAppState &start()
         {
-            state = std::make_unique<TovanaAppState>(TovanaAppState::Services{session.get(), &links, &window, &launcher, &clock}, service.baseUrl());
+            api = std::make_unique<ApiClient>(session.get(), service.baseUrl());
+            state = std::make_unique<TovanaAppState>(TovanaAppState::Services{session.get(), api.get(), &links, &window});
             return *state;
         }
-
-        [[nodiscard]] qsizetype refreshes() const { return service.requestsTo(refreshPath).size(); }
     };
 
     static const inline QString today = u"2026-03-10T08:00:00"_s;
-    static const inline QString yesterday = u"2026-03-09T23:59:00"_s;
 
 private Q_SLOTS:
     void screenChoice_data()
@@ -154,14 +127,12 @@ private Q_SLOTS:
         Root root(today);
         TovanaAppState &state = root.start();
         root.links.deliver(link(u"s1"_s));
-        const QString firstKey = state.screenKey();
         QSignalSpy screenChanged(&state, &TovanaAppState::screenChanged);
 
         root.links.deliver(link(u"s1"_s));
         QVERIFY(screenChanged.isEmpty());
         root.links.deliver(link(u"s2"_s));
         QCOMPARE(screenChanged.count(), 1);
-        QVERIFY(state.screenKey() != firstKey);
         QCOMPARE(state.screen(), Screen::Consent);
     }
 
@@ -170,122 +141,10 @@ private Q_SLOTS:
         Root root;
         TovanaAppState &state = root.start();
         root.links.deliver(link(u"s1"_s));
-        state.cancelPendingAuthorization();
+        state.finishAuthorization();
         QVERIFY(!state.hasPendingAuthorization());
         awaitTask(root.session->save(u"A"_s, u"R"_s));
         QCOMPARE(state.screen(), Screen::MessageCenter);
-    }
-
-    void renewsOnceAtStartWhenDueThenAtMidnight()
-    {
-        Root root(yesterday);
-        root.service.script("POST", refreshPath, FakeService::tokens(u"A2"_s, u"R2"_s));
-        TovanaAppState &state = root.start();
-        QTRY_VERIFY(!state.isRenewing() && state.renewalDueIn());
-        QCOMPARE(root.refreshes(), 1);
-        QVERIFY(!root.session->needsDailyRenewal());
-        // 10:00 now: fourteen hours to the next local midnight.
-        QVERIFY(qAbs((*state.renewalDueIn() - 14h).count()) < 1000);
-    }
-
-    void noRenewalDueArmsMidnight()
-    {
-        Root root(today, u"2026-03-10T23:59:30"_s);
-        TovanaAppState &state = root.start();
-        QCOMPARE(root.refreshes(), 0);
-        QVERIFY(qAbs((*state.renewalDueIn() - 30s).count()) < 1000);
-    }
-
-    void renewalCheckWaitsForTheStartOfTheNextLocalDay_data()
-    {
-        QTest::addColumn<QByteArray>("zone");
-        QTest::addColumn<QString>("now");
-        QTest::addColumn<int>("hours");
-        QTest::addRow("ordinary day") << "Asia/Shanghai"_ba << u"2026-03-10T10:00:00"_s << 14;
-        // Daylight saving starts at midnight: 00:00 of the next day does not exist, the day begins at 01:00.
-        QTest::addRow("next day begins at 01:00") << "America/Santiago"_ba << u"2024-09-07T12:00:00"_s << 12;
-        // Clocks go back at midnight: the hour before it comes twice.
-        QTest::addRow("an hour repeats before midnight") << "America/Santiago"_ba << u"2024-04-06T12:00:00"_s << 13;
-    }
-
-    void renewalCheckWaitsForTheStartOfTheNextLocalDay()
-    {
-        QFETCH(QByteArray, zone);
-        QFETCH(QString, now);
-        QFETCH(int, hours);
-        if (!QTimeZone::isTimeZoneIdAvailable(zone)) {
-            QSKIP("The system has no data for this time zone");
-        }
-        const LocalZone localZone(zone);
-        Root root(now.left(10) + u"T08:00:00"_s, now);
-        TovanaAppState &state = root.start();
-        QCOMPARE(root.refreshes(), 0);
-        QVERIFY(state.renewalDueIn());
-        QVERIFY2(qAbs((*state.renewalDueIn() - std::chrono::hours(hours)).count()) < 1000, qPrintable(u"due in %1 ms"_s.arg(state.renewalDueIn()->count())));
-    }
-
-    void renewalWithoutNetworkRetriesIn900Seconds()
-    {
-        Root root(yesterday);
-        root.service.stop();
-        TovanaAppState &state = root.start();
-        QTRY_VERIFY(!state.isRenewing() && state.renewalDueIn());
-        QVERIFY(root.session->isSignedIn());
-        QVERIFY(qAbs((*state.renewalDueIn() - 900s).count()) < 1000);
-    }
-
-    void refusedRenewalSignsOutAndArmsNothing()
-    {
-        Root root(yesterday);
-        root.service.script("POST", refreshPath, FakeService::error(401, u"revoked"_s));
-        TovanaAppState &state = root.start();
-        QTRY_COMPARE(state.screen(), Screen::SignIn);
-        QTRY_VERIFY(!state.isRenewing());
-        QVERIFY(!state.renewalDueIn());
-    }
-
-    void overlappingRenewalStartsNoSecondRefresh()
-    {
-        Root root(yesterday);
-        auto held = FakeService::tokens(u"A2"_s, u"R2"_s);
-        held.held = true;
-        root.service.script("POST", refreshPath, held);
-        TovanaAppState &state = root.start();
-        QTRY_COMPARE(root.refreshes(), 1);
-        QVERIFY(state.isRenewing());
-
-        awaitTask(state.renewSession());
-        QVERIFY(state.renewalDueIn());
-        QVERIFY(qAbs((*state.renewalDueIn() - 14h).count()) < 1000);
-
-        root.service.releaseHeld();
-        QTRY_VERIFY(!state.isRenewing());
-        QCOMPARE(root.refreshes(), 1);
-    }
-
-    void resumingOnANewDayRenewsAtOnce()
-    {
-        Root root(today);
-        root.service.script("POST", refreshPath, FakeService::tokens(u"A2"_s, u"R2"_s));
-        TovanaAppState &state = root.start();
-        state.applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(root.refreshes(), 0);
-
-        root.clock.current = root.clock.current.addDays(1);
-        state.applicationStateChanged(Qt::ApplicationInactive);
-        QCOMPARE(root.refreshes(), 0);
-        state.applicationStateChanged(Qt::ApplicationActive);
-        QTRY_COMPARE(root.refreshes(), 1);
-    }
-
-    void signingOutDisarmsTheRenewal()
-    {
-        Root root(today);
-        TovanaAppState &state = root.start();
-        QVERIFY(state.renewalDueIn());
-        awaitTask(root.session->clear());
-        QVERIFY(!state.renewalDueIn());
-        QCOMPARE(state.screen(), Screen::SignIn);
     }
 
     void desktopWindowOrder()

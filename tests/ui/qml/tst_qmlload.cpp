@@ -49,7 +49,8 @@ private Q_SLOTS:
         FakeLinkReceiver links;
         auto store = std::make_unique<MemoryCredentialStore>();
         ClientStartup client(
-            {std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::make_unique<FakeUrlLauncher>(), &links},
+            {std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::make_unique<FakeUrlLauncher>(),
+             std::make_unique<FakeApplicationLifecycle>(), &links},
             service.baseUrl());
         QVERIFY(client.showWindow());
         awaitTask(client.run(std::nullopt));
@@ -96,7 +97,8 @@ private Q_SLOTS:
         store->entries = {{u"access_token"_s, u"A"_s}, {u"refresh_token"_s, u"R"_s}};
         auto clock = std::make_unique<FakeClock>();
         store->entries.insert(u"session_last_renewed_at"_s, clock->current.toUTC().toString(Qt::ISODateWithMs));
-        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::move(clock), std::make_unique<FakeUrlLauncher>(), &links},
+        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::move(clock), std::make_unique<FakeUrlLauncher>(),
+                              std::make_unique<FakeApplicationLifecycle>(), &links},
                              service.baseUrl());
         QVERIFY(client.showWindow());
         awaitTask(client.run(std::nullopt));

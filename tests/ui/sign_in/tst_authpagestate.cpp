@@ -207,25 +207,30 @@ private Q_SLOTS:
         QVERIFY(m_state->registerMode());
     }
 
-    void failureShowsMessageUnchanged_data()
+    void failureIsShownAndTheFormKept_data()
     {
-        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
 
-        QTest::addRow("service error text") << true << u"账号或密码错误，请重试 <b>&amp;</b>"_s;
-        QTest::addRow("service unreachable") << false << u"无法连接鸣啾啾服务，请检查网络与 API 地址"_s;
+        // The service's own texts are shown as they stand.
+        QTest::addRow("service error text") << u"error"_s << u"账号或密码错误，请重试 <b>&amp;</b>"_s;
+        QTest::addRow("service unreachable") << u"unreachable"_s << u"无法连接鸣啾啾服务，请检查网络与 API 地址"_s;
+        // Anything else ends in a plain sentence, never in silence.
+        QTest::addRow("malformed success answer") << u"malformed"_s << u"操作失败，请稍后重试"_s;
     }
 
-    void failureShowsMessageUnchanged()
+    void failureIsShownAndTheFormKept()
     {
-        QFETCH(bool, reachable);
+        QFETCH(QString, failure);
         QFETCH(QString, message);
 
-        if (reachable) {
-            m_signedOut->service.script("POST", u"/api/v1/auth/register"_s, FakeService::error(401, message));
-        }
-        if (!reachable) {
+        const QString path = u"/api/v1/auth/register"_s;
+        if (failure == u"error"_s) {
+            m_signedOut->service.script("POST", path, FakeService::error(401, message));
+        } else if (failure == u"unreachable"_s) {
             m_signedOut->service.stop();
+        } else {
+            m_signedOut->service.script("POST", path, FakeService::Answer{200, "<html>"});
         }
         fill(true, u"小鸣"_s, u"a@b.c"_s, u"password"_s);
         m_state->togglePasswordVisible();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Which page of the inbox to fetch, and through which filters. Empty texts
+// filter nothing; the search and source texts are trimmed when sent, the
+// level is sent as it stands.
+struct MessageQuery {
+    QString level = {};
+    QString search = {};
+    QString source = {};
+    bool unreadOnly = false;
+    int page = 1;
+};

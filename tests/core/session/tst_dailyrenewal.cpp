@@ -1,0 +1,210 @@
+#include "api/apiclient.h"
+#include "awaittask.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "session/dailyrenewal.h"
+#include "session/session.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace
+{
+const QString refreshPath = u"/api/v1/auth/refresh"_s;
+
+// Runs a test in another local time zone and puts the previous one back.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray &zone)
+        : m_previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        qputenv("TZ", m_previous);
+        tzset();
+    }
+    Q_DISABLE_COPY_MOVE(LocalZone)
+
+private:
+    QByteArray m_previous;
+};
+
+bool near(std::optional<std::chrono::milliseconds> dueIn, std::chrono::milliseconds expected)
+{
+    return dueIn && qAbs((*dueIn - expected).count()) < 1000;
+}
+}
+
+// When the session is renewed: once per local calendar day, driven by start,
+// session changes, resume reports and the timer. The tests run with
+// TZ=Asia/Shanghai (UTC+8, no daylight saving).
+class DailyRenewalTest : public QObject
+{
+    Q_OBJECT
+
+    struct Setup {
+        MemoryCredentialStore store;
+        MemoryPreferencesStore preferences;
+        FakeClock clock;
+        FakeService service;
+        FakeApplicationLifecycle lifecycle;
+        std::unique_ptr<Session> session;
+        std::unique_ptr<ApiClient> api;
+        std::unique_ptr<DailyRenewal> renewal;
+
+        // Signed in when `renewedAt` is given: the pair A1/R1, renewed at that local time.
+        explicit Setup(const std::optional<QString> &renewedAt = std::nullopt, const QString &now = u"2026-03-10T10:00:00"_s)
+        {
+            clock.current = QDateTime::fromString(now, Qt::ISODate);
+            if (renewedAt) {
+                store.entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}, {u"session_last_renewed_at"_s, *renewedAt}};
+            }
+            session = awaitTask(Session::load(&store, &preferences, &clock));
+            api = std::make_unique<ApiClient>(session.get(), service.baseUrl());
+        }
+
+        DailyRenewal &start()
+        {
+            ApiClient *client = api.get();
+            renewal = std::make_unique<DailyRenewal>(
+                session.get(), [client] { return client->refresh(); }, &clock, &lifecycle);
+            return *renewal;
+        }
+
+        [[nodiscard]] qsizetype refreshes() const { return service.requestsTo(refreshPath).size(); }
+    };
+
+    static const inline QString today = u"2026-03-10T08:00:00"_s;
+    static const inline QString yesterday = u"2026-03-09T23:59:00"_s;
+
+private Q_SLOTS:
+    void renewsOnceAtStartWhenDueThenAtTheNextDay()
+    {
+        Setup setup(yesterday);
+        setup.service.script("POST", refreshPath, FakeService::tokens(u"A2"_s, u"R2"_s));
+        DailyRenewal &renewal = setup.start();
+        QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.constFirst().constFirst().toBool(), true);
+        QCOMPARE(setup.refreshes(), 1);
+        QVERIFY(!setup.session->needsDailyRenewal());
+        // 10:00 now: fourteen hours to the next local day.
+        QVERIFY(near(renewal.dueIn(), 14h));
+    }
+
+    void noRenewalDueArmsTheNextDay()
+    {
+        Setup setup(today, u"2026-03-10T23:59:30"_s);
+        DailyRenewal &renewal = setup.start();
+        QCOMPARE(setup.refreshes(), 0);
+        QVERIFY(near(renewal.dueIn(), 30s));
+    }
+
+    void checkWaitsForTheStartOfTheNextLocalDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<int>("hours");
+        QTest::addRow("ordinary day") << "Asia/Shanghai"_ba << u"2026-03-10T10:00:00"_s << 14;
+        // Daylight saving starts at midnight: 00:00 of the next day does not exist, the day begins at 01:00.
+        QTest::addRow("next day begins at 01:00") << "America/Santiago"_ba << u"2024-09-07T12:00:00"_s << 12;
+        // Clocks go back at midnight: the hour before it comes twice.
+        QTest::addRow("an hour repeats before midnight") << "America/Santiago"_ba << u"2024-04-06T12:00:00"_s << 13;
+    }
+
+    void checkWaitsForTheStartOfTheNextLocalDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, now);
+        QFETCH(int, hours);
+        if (!QTimeZone::isTimeZoneIdAvailable(zone)) {
+            QSKIP("The system has no data for this time zone");
+        }
+        const LocalZone localZone(zone);
+        Setup setup(now.left(10) + u"T08:00:00"_s, now);
+        DailyRenewal &renewal = setup.start();
+        QCOMPARE(setup.refreshes(), 0);
+        QVERIFY2(near(renewal.dueIn(), std::chrono::hours(hours)), qPrintable(u"due in %1 ms"_s.arg(renewal.dueIn().value_or(-1ms).count())));
+    }
+
+    void renewalWithoutNetworkRetriesIn900Seconds()
+    {
+        Setup setup(yesterday);
+        setup.service.stop();
+        DailyRenewal &renewal = setup.start();
+        QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.constFirst().constFirst().toBool(), false);
+        QVERIFY(setup.session->isSignedIn());
+        QVERIFY(near(renewal.dueIn(), 900s));
+    }
+
+    void refusedRenewalSignsOutAndArmsNothing()
+    {
+        Setup setup(yesterday);
+        setup.service.script("POST", refreshPath, FakeService::error(401, u"revoked"_s));
+        DailyRenewal &renewal = setup.start();
+        QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
+        QVERIFY(finished.wait());
+        QVERIFY(!setup.session->isSignedIn());
+        QVERIFY(!renewal.dueIn());
+    }
+
+    void aResumeDuringARenewalStartsNoSecondRefresh()
+    {
+        Setup setup(yesterday);
+        auto held = FakeService::tokens(u"A2"_s, u"R2"_s);
+        held.held = true;
+        setup.service.script("POST", refreshPath, held);
+        DailyRenewal &renewal = setup.start();
+        QTRY_COMPARE(setup.refreshes(), 1);
+        QVERIFY(renewal.isRenewing());
+
+        setup.lifecycle.resume();
+        QVERIFY(near(renewal.dueIn(), 14h));
+
+        QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
+        setup.service.releaseHeld();
+        QVERIFY(finished.wait());
+        QCOMPARE(setup.refreshes(), 1);
+    }
+
+    void resumingOnANewDayRenewsAtOnce()
+    {
+        Setup setup(today);
+        setup.service.script("POST", refreshPath, FakeService::tokens(u"A2"_s, u"R2"_s));
+        DailyRenewal &renewal = setup.start();
+        setup.lifecycle.resume();
+        QCOMPARE(setup.refreshes(), 0);
+
+        setup.clock.current = setup.clock.current.addDays(1);
+        QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
+        setup.lifecycle.resume();
+        QVERIFY(finished.wait());
+        QCOMPARE(setup.refreshes(), 1);
+    }
+
+    void signingOutDisarmsAndSigningInRearms()
+    {
+        Setup setup(today);
+        DailyRenewal &renewal = setup.start();
+        QVERIFY(renewal.dueIn());
+        awaitTask(setup.session->clear());
+        QVERIFY(!renewal.dueIn());
+        awaitTask(setup.session->save(u"A3"_s, u"R3"_s));
+        QVERIFY(near(renewal.dueIn(), 14h));
+        QCOMPARE(setup.refreshes(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(DailyRenewalTest)
+#include "tst_dailyrenewal.moc"
