@@ -5,15 +5,14 @@
 #include "api/refreshflight.h"
 #include "async/detachedtask.h"
 #include "async/signalwakeup.h"
+#include "logging/failuredescription.h"
+#include "logging/logcategories.h"
 #include "session/session.h"
 
-#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcStream, "tovana.stream", QtWarningMsg)
 
 namespace
 {
@@ -193,11 +192,8 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 throw ApiException(u"实时连接已断开"_s);
             }
         }
-    } catch (const ApiException &error) {
-        qCWarning(lcStream).noquote() << "The message stream ended:" << error.message();
-        throw;
-    } catch (const std::exception &error) {
-        qCWarning(lcStream).noquote() << "The message stream failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcApi).noquote() << "The message stream ended with" << describeFailure(std::current_exception());
         throw;
     }
 }

@@ -7,6 +7,6 @@
 // ever carries a token, a password, an authorization code or a verifier.
 Q_DECLARE_LOGGING_CATEGORY(lcTasks) // tovana.tasks: background operations that failed
 Q_DECLARE_LOGGING_CATEGORY(lcSession) // tovana.session: the keyring, migration, daily renewal
-Q_DECLARE_LOGGING_CATEGORY(lcApi) // tovana.api: service calls and the token refresh
+Q_DECLARE_LOGGING_CATEGORY(lcApi) // tovana.api: service calls, the token refresh and the message stream
 Q_DECLARE_LOGGING_CATEGORY(lcLinks) // tovana.links: incoming links and opening URIs
 Q_DECLARE_LOGGING_CATEGORY(lcUi) // tovana.ui: screens and actions the person started
