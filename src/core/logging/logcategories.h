@@ -10,3 +10,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession) // tovana.session: the keyring, migration,
 Q_DECLARE_LOGGING_CATEGORY(lcApi) // tovana.api: service calls, the token refresh and the message stream
 Q_DECLARE_LOGGING_CATEGORY(lcLinks) // tovana.links: incoming links and opening URIs
 Q_DECLARE_LOGGING_CATEGORY(lcUi) // tovana.ui: screens and actions the person started
+Q_DECLARE_LOGGING_CATEGORY(lcShell) // tovana.shell: the window, the tray icon and quitting

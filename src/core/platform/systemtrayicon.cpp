@@ -1,14 +1,10 @@
 #include "platform/systemtrayicon.h"
 
+#include "logging/logcategories.h"
+
 #include <QCursor>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QMenu>
-
-namespace
-{
-Q_LOGGING_CATEGORY(lcTray, "tovana.tray", QtWarningMsg)
-}
 
 SystemTrayIcon::SystemTrayIcon(QObject *parent)
     : TrayIcon(parent)
@@ -22,7 +18,7 @@ void SystemTrayIcon::setIcon(const QString &path)
 {
     const QIcon icon(path);
     if (icon.isNull()) {
-        qCWarning(lcTray) << "no tray icon image at" << path;
+        qCWarning(lcShell) << "no tray icon image at" << path;
     }
     m_icon.setIcon(icon);
     m_icon.show();

@@ -1,17 +1,14 @@
 #include "shell/desktopshellstate.h"
 
+#include "logging/logcategories.h"
 #include "platform/trayicon.h"
 #include "platform/windowhost.h"
 #include "shell/desktopwindow.h"
-
-#include <QLoggingCategory>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-Q_LOGGING_CATEGORY(lcShell, "tovana.shell", QtWarningMsg)
-
 constexpr QStringView showKey = u"show";
 constexpr QStringView exitKey = u"exit";
 }
