@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-noto-cjk
   python3 xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick librsvg2-bin
   qml6-module-qt5compat-graphicaleffects
+  # A tray host and the tools to drive the client's window by hand under Xvfb.
+  tint2 xdotool python3-xlib
 )
 
 missing=()
