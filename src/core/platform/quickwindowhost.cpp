@@ -8,9 +8,10 @@
 
 using namespace Qt::StringLiterals;
 
-QuickWindowHost::QuickWindowHost(QQuickWindow *window, QObject *parent)
+QuickWindowHost::QuickWindowHost(QQuickWindow *window, std::function<void()> quit, QObject *parent)
     : WindowHost(parent)
     , m_window(window)
+    , m_quit(std::move(quit))
 {
     if (m_window) {
         m_window->installEventFilter(this);
@@ -108,9 +109,11 @@ void QuickWindowHost::destroy()
 {
     m_closeBlocked = false;
     if (m_window) {
+        // Nothing of the window matters any more; the quit below is the only one.
+        m_window->removeEventFilter(this);
         m_window->close();
     }
-    QCoreApplication::quit();
+    m_quit();
 }
 
 bool QuickWindowHost::eventFilter(QObject *watched, QEvent *event)
@@ -130,7 +133,7 @@ bool QuickWindowHost::eventFilter(QObject *watched, QEvent *event)
         this,
         [this] {
             if (!m_window || !m_window->isVisible()) {
-                QCoreApplication::quit();
+                m_quit();
             }
         },
         Qt::QueuedConnection);

@@ -2,8 +2,10 @@
 
 #include "platform/windowhost.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQuickWindow>
+#include <functional>
 
 // The real main window: a QQuickWindow made by the QML engine.
 class QuickWindowHost final : public WindowHost
@@ -11,7 +13,8 @@ class QuickWindowHost final : public WindowHost
     Q_OBJECT
 
 public:
-    explicit QuickWindowHost(QQuickWindow *window, QObject *parent = nullptr);
+    // `quit` ends the event loop; tests pass their own to see it called.
+    explicit QuickWindowHost(QQuickWindow *window, std::function<void()> quit = &QCoreApplication::quit, QObject *parent = nullptr);
     ~QuickWindowHost() override;
 
     // Size, position, limits, colour and title of the main window; applied once.
@@ -33,5 +36,6 @@ protected:
 
 private:
     QPointer<QQuickWindow> m_window;
+    std::function<void()> m_quit;
     bool m_closeBlocked = false;
 };

@@ -1,0 +1,82 @@
+#include "platform/quickwindowhost.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The real window host on a QQuickWindow: what a close from the window system
+// does while closing is blocked and while it is not, and destroy(). With the
+// last window no longer ending the application, a close that slips through
+// must end it, or the client would run on with no window.
+class QuickWindowHostTest : public QObject
+{
+    Q_OBJECT
+
+    struct Window {
+        QQuickWindow window;
+        int quits = 0;
+        QuickWindowHost host{&window, [this] { ++quits; }};
+    };
+
+private Q_SLOTS:
+    void closeFromTheWindowSystem_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::addRow("blocked: reported, window stays") << true;
+        QTest::addRow("not blocked: window closes, client ends") << false;
+    }
+
+    void closeFromTheWindowSystem()
+    {
+        QFETCH(bool, blocked);
+        Window window;
+        window.window.show();
+        window.host.setCloseBlocked(blocked);
+        QSignalSpy requests(&window.host, &WindowHost::closeRequested);
+
+        // What the title-bar close button delivers.
+        QCOMPARE(window.window.close(), !blocked);
+        QTRY_COMPARE(window.quits, blocked ? 0 : 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.window.isVisible(), blocked);
+        QCOMPARE(requests.size(), blocked ? 1 : 0);
+        QCOMPARE(window.quits, blocked ? 0 : 1);
+    }
+
+    void closingAgainAfterUnblockingCloses()
+    {
+        Window window;
+        window.window.show();
+        window.host.setCloseBlocked(true);
+        window.window.close();
+        window.host.setCloseBlocked(false);
+        QVERIFY(window.window.close());
+        QVERIFY(!window.window.isVisible());
+        QTRY_COMPARE(window.quits, 1);
+    }
+
+    void destroyClosesAndQuitsOnceEvenWhileBlocked()
+    {
+        Window window;
+        window.window.show();
+        window.host.setCloseBlocked(true);
+        QSignalSpy requests(&window.host, &WindowHost::closeRequested);
+        window.host.destroy();
+        QCoreApplication::processEvents();
+        QVERIFY(!window.window.isVisible());
+        QCOMPARE(requests.size(), 0);
+        QCOMPARE(window.quits, 1);
+    }
+
+    // Under the offscreen platform there is no window manager to minimise into.
+    void offscreenCannotMinimise()
+    {
+        Window window;
+        QCOMPARE(QGuiApplication::platformName(), u"offscreen"_s);
+        QVERIFY(!window.host.canMinimize());
+    }
+};
+
+QTEST_MAIN(QuickWindowHostTest)
+#include "tst_quickwindowhost.moc"
