@@ -12,7 +12,7 @@ ApplicationWindow {
 
     visible: false
     font: Theme.type.bodyMedium.font
-    color: Theme.colors.pageBackground
+    color: Theme.window.color
     Material.theme: Material.Light
     Material.primary: Theme.colors.primary
     Material.accent: Theme.colors.primary

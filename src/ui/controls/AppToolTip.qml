@@ -7,12 +7,12 @@ T.ToolTip {
     id: control
 
     x: parent ? (parent.width - implicitWidth) / 2 : 0
-    y: -implicitHeight - 8
+    y: -implicitHeight - Theme.tooltip.gap
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
-    margins: 8
-    verticalPadding: 6
-    horizontalPadding: 10
+    margins: Theme.tooltip.margins
+    verticalPadding: Theme.tooltip.verticalPadding
+    horizontalPadding: Theme.tooltip.horizontalPadding
     delay: 500
     font.pixelSize: Theme.tooltip.textSize
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent

@@ -4,49 +4,55 @@ import Tovana
 
 // The shape every button shares: a container with an optional border, the
 // hover and press highlight, a keyboard focus ring and the cross-fading
-// content. The filled, outlined, text and icon buttons only set its looks.
+// content. The filled, outlined, text and icon buttons only choose its look.
 T.Button {
     id: control
 
+    property buttonLook look: Theme.textButton
     property bool busy
     property string leadingIcon
     property string trailingIcon
-    property real iconSize: 20
-    property real radius
-    property real minHeight
-    property color containerColor: "transparent"
-    property color contentColor: Theme.colors.onSurface
-    property real borderWidth
-    property color borderColor: "transparent"
+    property real iconSize: look.iconSize
+    property real radius: look.radius
+    property real minHeight: look.minHeight
+    property color containerColor: look.container
+    property color contentColor: look.content
+    property real borderWidth: look.borderWidth
+    property color borderColor: look.borderColor
     // Disabled for a reason other than its own request: drawn faded.
     readonly property bool faded: !enabled && !busy
-    readonly property color fadedColor: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.38)
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(minHeight, implicitContentHeight + topPadding + bottomPadding)
-    horizontalPadding: 24
-    verticalPadding: 8
-    font: Theme.type.labelLarge.font
+    horizontalPadding: look.horizontalPadding
+    verticalPadding: look.verticalPadding
+    font: look.labelFont
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // Screen readers activate a button through this action; without a handler it does nothing.
+    Accessible.onPressAction: {
+        if (control.enabled) {
+            control.clicked();
+        }
+    }
 
     contentItem: ButtonContent {
         text: control.text
         leadingIcon: control.leadingIcon
         trailingIcon: control.trailingIcon
         iconSize: control.iconSize
+        spacing: control.look.iconSpacing
+        spinnerSize: control.look.spinnerSize
         busy: control.busy
         font: control.font
-        color: control.faded ? control.fadedColor : control.contentColor
+        color: control.faded ? Theme.interaction.disabledContent : control.contentColor
     }
 
     background: Rectangle {
         radius: control.radius
-        color: control.faded && control.containerColor.a > 0
-               ? Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.12)
-               : control.containerColor
-        border.width: control.visualFocus ? 2 : control.borderWidth
-        border.color: control.visualFocus ? Theme.colors.primary : control.borderColor
+        color: control.faded && control.containerColor.a > 0 ? Theme.interaction.disabledContainer : control.containerColor
+        border.width: control.visualFocus ? Theme.interaction.focusRingWidth : control.borderWidth
+        border.color: control.visualFocus ? Theme.interaction.focusRingColor : control.borderColor
 
         StateLayer {
             radius: parent.radius

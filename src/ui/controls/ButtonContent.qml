@@ -11,7 +11,9 @@ Item {
     property string text
     property string leadingIcon
     property string trailingIcon
-    property real iconSize: 20
+    property real iconSize
+    property real spacing
+    property real spinnerSize
     property bool busy
     property color color
     property font font
@@ -22,7 +24,7 @@ Item {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 8
+        spacing: content.spacing
         opacity: content.busy ? 0 : 1
         Behavior on opacity {
             NumberAnimation {
@@ -58,8 +60,8 @@ Item {
     BusyIndicator {
         id: spinner
         anchors.centerIn: parent
-        implicitWidth: 22
-        implicitHeight: 22
+        implicitWidth: content.spinnerSize
+        implicitHeight: content.spinnerSize
         padding: 0
         running: content.busy
         opacity: content.busy ? 1 : 0

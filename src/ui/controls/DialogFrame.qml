@@ -11,16 +11,16 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    padding: 24
-    topPadding: title.length > 0 ? 12 : 24
+    padding: Theme.dialog.padding
+    topPadding: title.length > 0 ? Theme.dialog.titleGap : Theme.dialog.padding
 
     header: StyledText {
         visible: dialog.title.length > 0
         text: dialog.title
         textRole: Theme.type.titleLarge
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 24
+        leftPadding: Theme.dialog.padding
+        rightPadding: Theme.dialog.padding
+        topPadding: Theme.dialog.padding
         elide: Text.ElideRight
         wrapMode: Text.NoWrap
     }
@@ -28,9 +28,9 @@ Dialog {
     footer: DialogButtonBox {
         visible: count > 0
         background: null
-        leftPadding: 16
-        rightPadding: 16
-        bottomPadding: 16
+        leftPadding: Theme.dialog.buttonPadding
+        rightPadding: Theme.dialog.buttonPadding
+        bottomPadding: Theme.dialog.buttonPadding
     }
 
     background: Item {

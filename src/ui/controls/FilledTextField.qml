@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import Tovana
 
 // The text input of every form: filled and rounded, with a label that floats
 // above the text once the input has focus or content, a hint under the
 // floated label, a leading icon, an optional trailing icon button and the
 // field's error message beneath it. The border tells idle, focus and error.
+// The input is a plain TextInput: a Controls TextField in password mode drops
+// its accessible name, and a screen reader would announce a nameless field.
 FocusScope {
     id: field
 
@@ -42,7 +45,7 @@ FocusScope {
         readonly property real inset: Theme.input.padding
 
         width: parent.width
-        height: 64
+        height: Theme.input.height
         radius: Theme.input.radius
         color: Theme.input.fill
         border.width: input.activeFocus ? Theme.input.focusBorderWidth
@@ -60,24 +63,24 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             visible: field.leadingIcon.length > 0
             name: field.leadingIcon
-            size: 22
+            size: Theme.input.iconSize
             color: Theme.input.iconColor
         }
 
         Item {
             id: textArea
-            x: leading.visible ? leading.x + leading.width + 12 : box.inset
-            width: (trailing.visible ? trailing.x - 4 : box.width - box.inset) - x
+            x: leading.visible ? leading.x + leading.width + Theme.input.iconGap : box.inset
+            width: (trailing.visible ? trailing.x - Theme.input.trailingGap : box.width - box.inset) - x
             height: box.height
 
             Label {
                 id: floatingLabel
                 width: parent.width
-                y: field.floated ? 10 : (box.height - height) / 2
+                y: field.floated ? Theme.input.floatedLabelTop : (box.height - height) / 2
                 text: field.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: field.floated ? 12 : 15
+                font.pixelSize: field.floated ? Theme.input.floatedLabelSize : Theme.input.labelSize
                 color: Theme.input.labelColor
                 Accessible.ignored: true
                 Behavior on y {
@@ -94,34 +97,47 @@ FocusScope {
                 }
             }
 
-            TextField {
+            TextInput {
                 id: input
-                y: 29
+                y: Theme.input.textTop
                 width: parent.width
-                height: 24
-                padding: 0
-                topPadding: 0
-                bottomPadding: 0
-                background: null
+                height: Theme.input.textHeight
+                clip: true
                 focus: true
-                font.pixelSize: 15
-                color: Theme.colors.onSurface
+                activeFocusOnTab: true
+                selectByMouse: true
+                verticalAlignment: TextInput.AlignVCenter
+                font: Theme.input.textFont
+                color: Theme.input.textColor
+                selectionColor: Theme.input.selectionColor
+                selectedTextColor: Theme.input.selectedTextColor
+                cursorDelegate: CursorDelegate {}
                 echoMode: field.masked ? TextInput.Password : TextInput.Normal
-                // The hint shows only under the floated label, never in its place.
-                placeholderText: field.floated ? field.hint : ""
-                placeholderTextColor: Theme.input.hintColor
                 EnterKey.type: field.enterKeyType
                 Accessible.name: field.label
                 Accessible.description: field.hint
                 onAccepted: field.accepted()
                 onTextEdited: field.textEdited()
+
+                // The hint shows only under the floated label, never in its place.
+                Text {
+                    anchors.fill: parent
+                    visible: field.floated && input.length === 0 && input.preeditText.length === 0
+                    text: field.hint
+                    textFormat: Text.PlainText
+                    font: input.font
+                    color: Theme.input.hintColor
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
             }
         }
 
         IconButton {
             id: trailing
             anchors.right: parent.right
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.input.trailingInset
             anchors.verticalCenter: parent.verticalCenter
             visible: field.trailingIcon.length > 0
             iconName: field.trailingIcon
@@ -135,7 +151,7 @@ FocusScope {
     StyledText {
         id: errorLabel
         anchors.top: box.bottom
-        anchors.topMargin: 6
+        anchors.topMargin: Theme.input.messageGap
         x: box.inset
         width: box.width - 2 * box.inset
         visible: field.hasError

@@ -10,10 +10,12 @@ ButtonBase {
     property string toolTip
     property color iconColor: Theme.iconButton.iconColor
 
-    implicitWidth: 40
-    implicitHeight: 40
-    padding: 8
-    iconSize: 22
+    implicitWidth: Theme.iconButton.size
+    implicitHeight: Theme.iconButton.size
+    // All four sides, so the icon sits in the middle of its highlight and focus ring.
+    horizontalPadding: Theme.iconButton.padding
+    verticalPadding: Theme.iconButton.padding
+    iconSize: Theme.iconButton.iconSize
     radius: Theme.iconButton.highlightRadius
     leadingIcon: iconName
     contentColor: iconColor

@@ -16,36 +16,34 @@ Rectangle {
 
     signal actionTriggered
 
-    readonly property color tint: error ? Theme.colors.error : Theme.colors.primary
-
     implicitWidth: 320
-    implicitHeight: content.implicitHeight + 2 * 12
-    radius: Theme.notice.radius
-    color: error ? Qt.rgba(tint.r, tint.g, tint.b, 0.08) : Theme.colors.primaryContainer
-    border.width: 1
-    border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.18)
+    implicitHeight: content.implicitHeight + 2 * Theme.inlineNotice.verticalPadding
+    radius: Theme.inlineNotice.radius
+    color: error ? Theme.inlineNotice.errorFill : Theme.inlineNotice.infoFill
+    border.width: Theme.inlineNotice.borderWidth
+    border.color: error ? Theme.inlineNotice.errorBorder : Theme.inlineNotice.infoBorder
 
     RowLayout {
         id: content
         anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: notice.actionText.length > 0 ? 6 : 14
-        anchors.topMargin: 12
-        anchors.bottomMargin: 12
-        spacing: 10
+        anchors.leftMargin: Theme.inlineNotice.horizontalPadding
+        anchors.rightMargin: notice.actionText.length > 0 ? Theme.inlineNotice.actionPadding : Theme.inlineNotice.horizontalPadding
+        anchors.topMargin: Theme.inlineNotice.verticalPadding
+        anchors.bottomMargin: Theme.inlineNotice.verticalPadding
+        spacing: Theme.inlineNotice.spacing
 
         // The icon stays beside the first line however far the text wraps.
         RowLayout {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            spacing: 10
+            spacing: Theme.inlineNotice.spacing
 
             MaterialIcon {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 1
                 name: notice.iconName
-                size: 20
-                color: notice.error ? Theme.colors.error : Theme.colors.onPrimaryContainer
+                size: Theme.inlineNotice.iconSize
+                color: notice.error ? Theme.inlineNotice.errorIcon : Theme.inlineNotice.infoContent
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -54,7 +52,7 @@ Rectangle {
                 StyledText {
                     Layout.fillWidth: true
                     text: notice.text
-                    color: notice.error ? Theme.colors.onSurface : Theme.colors.onPrimaryContainer
+                    color: notice.error ? Theme.inlineNotice.errorText : Theme.inlineNotice.infoContent
                     font.weight: Font.Medium
                 }
                 StyledText {

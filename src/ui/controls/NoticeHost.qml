@@ -8,16 +8,14 @@ import Tovana
 T.Popup {
     id: host
 
-    readonly property real edgeMargin: 24
-
     parent: T.Overlay.overlay
-    width: parent ? Math.min(implicitWidth, 560, parent.width - 2 * 16) : implicitWidth
+    width: parent ? Math.min(implicitWidth, Theme.notice.maxWidth, parent.width - 2 * Theme.notice.sideMargin) : implicitWidth
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? parent.height - height - edgeMargin : 0
+    y: parent ? parent.height - height - Theme.notice.bottomMargin : 0
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
-    horizontalPadding: 18
-    verticalPadding: 14
+    horizontalPadding: Theme.notice.horizontalPadding
+    verticalPadding: Theme.notice.verticalPadding
     modal: false
     focus: false
     closePolicy: T.Popup.NoAutoClose
@@ -46,13 +44,13 @@ T.Popup {
     }
 
     contentItem: RowLayout {
-        spacing: 10
+        spacing: Theme.notice.spacing
 
         MaterialIcon {
             visible: TransientNotice.error
             name: "error_outline"
-            size: 20
-            color: Theme.colors.error
+            size: Theme.notice.iconSize
+            color: Theme.notice.errorIconColor
         }
         StyledText {
             Layout.fillWidth: true

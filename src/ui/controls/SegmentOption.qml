@@ -2,22 +2,37 @@ import QtQuick
 import QtQuick.Templates as T
 import Tovana
 
-// One half of a SegmentedSwitch: raised and dark when selected, flat and
-// grey when not; the change of look animates.
-T.AbstractButton {
+// One option of a SegmentedSwitch: raised and dark when selected, flat and
+// grey when not; the change of look animates. A screen reader meets it as a
+// radio button, checked when selected.
+T.RadioButton {
     id: option
 
     property bool selected
     readonly property int animationTime: 180
 
-    implicitHeight: 40
+    implicitHeight: Theme.segmentedSwitch.optionHeight
     focusPolicy: Qt.StrongFocus
-    font.pixelSize: 14
+    font.pixelSize: Theme.segmentedSwitch.labelSize
     font.weight: selected ? Font.DemiBold : Font.Medium
-    Accessible.role: Accessible.Button
+    // The button's own checked state is what the accessibility bridge reads
+    // (it overrides Accessible.checked), so it mirrors `selected`. A click
+    // checks it by itself, but the owner of the choice decides and may refuse,
+    // so it goes back to mirroring.
+    autoExclusive: false
+    checked: selected
+    onToggled: checked = Qt.binding(() => option.selected)
     Accessible.name: text
     Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.checked: checked
+    Accessible.onPressAction: option.activate()
+    Accessible.onToggleAction: option.activate()
+
+    function activate() {
+        if (option.enabled) {
+            option.clicked();
+        }
+    }
 
     contentItem: Text {
         text: option.text
@@ -26,7 +41,7 @@ T.AbstractButton {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         font: option.font
-        color: option.selected ? Theme.colors.onSurface : Theme.colors.mutedText
+        color: option.selected ? Theme.segmentedSwitch.selectedTextColor : Theme.segmentedSwitch.unselectedTextColor
         Accessible.ignored: true
         Behavior on color {
             ColorAnimation {
@@ -38,9 +53,9 @@ T.AbstractButton {
     background: Item {
         ElevationShadow {
             anchors.fill: face
-            elevation: 4
+            elevation: Theme.segmentedSwitch.shadowElevation
             radius: face.radius
-            color: Qt.rgba(0, 0, 0, 0.08)
+            color: Theme.segmentedSwitch.shadowColor
             opacity: option.selected ? 1 : 0
             Behavior on opacity {
                 NumberAnimation {
@@ -51,10 +66,10 @@ T.AbstractButton {
         Rectangle {
             id: face
             anchors.fill: parent
-            radius: 10
-            color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, option.selected ? 1 : 0)
-            border.width: option.visualFocus ? 2 : 0
-            border.color: Theme.colors.primary
+            radius: Theme.segmentedSwitch.optionRadius
+            color: option.selected ? Theme.segmentedSwitch.selectedColor : Theme.segmentedSwitch.unselectedColor
+            border.width: option.visualFocus ? Theme.interaction.focusRingWidth : 0
+            border.color: Theme.interaction.focusRingColor
             Behavior on color {
                 ColorAnimation {
                     duration: option.animationTime

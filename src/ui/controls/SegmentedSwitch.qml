@@ -13,14 +13,14 @@ Rectangle {
     signal optionTapped(bool second)
 
     implicitWidth: 240
-    implicitHeight: 48
-    radius: 14
-    color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.07)
+    implicitHeight: Theme.segmentedSwitch.trackHeight
+    radius: Theme.segmentedSwitch.trackRadius
+    color: Theme.segmentedSwitch.trackColor
     Accessible.role: Accessible.Grouping
 
     Row {
         anchors.fill: parent
-        anchors.margins: 4
+        anchors.margins: Theme.segmentedSwitch.trackPadding
 
         SegmentOption {
             width: parent.width / 2

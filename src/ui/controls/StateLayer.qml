@@ -1,4 +1,5 @@
 import QtQuick
+import Tovana
 
 // The hover and press highlight of a control: its content colour laid over
 // its shape, fainter on hover, stronger on press.
@@ -9,7 +10,7 @@ Rectangle {
     property bool pressed
 
     anchors.fill: parent
-    opacity: pressed ? 0.12 : hovered ? 0.08 : 0
+    opacity: pressed ? Theme.interaction.pressOpacity : hovered ? Theme.interaction.hoverOpacity : 0
     Behavior on opacity {
         NumberAnimation {
             duration: 120

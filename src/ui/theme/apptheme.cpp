@@ -11,6 +11,12 @@ QColor argb(QRgb value)
     return QColor::fromRgba(value);
 }
 
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
 // The CJK face that ships with each desktop, or with the package list on Linux.
 QString cjkFallbackFamily()
 {
@@ -98,26 +104,132 @@ AppTheme buildAppTheme()
 
     theme.card = {colors.surface, 0, 0, 20, 1, colors.outline};
 
-    theme.input.fill = colors.inputFill;
-    theme.input.padding = 16;
-    theme.input.radius = 14;
-    theme.input.idleBorderWidth = 1;
-    theme.input.idleBorderColor = colors.outline;
-    theme.input.focusBorderWidth = 1.5;
-    theme.input.focusBorderColor = colors.primary;
-    theme.input.errorBorderWidth = 1;
-    theme.input.errorBorderColor = colors.error;
-    theme.input.labelColor = colors.mutedText;
-    theme.input.hintColor = colors.inputHint;
-    theme.input.iconColor = colors.inputIcon;
+    InputLook &input = theme.input;
+    input.fill = colors.inputFill;
+    input.padding = 16;
+    input.radius = 14;
+    input.idleBorderWidth = 1;
+    input.idleBorderColor = colors.outline;
+    input.focusBorderWidth = 1.5;
+    input.focusBorderColor = colors.primary;
+    input.errorBorderWidth = 1;
+    input.errorBorderColor = colors.error;
+    input.labelColor = colors.mutedText;
+    input.hintColor = colors.inputHint;
+    input.iconColor = colors.inputIcon;
+    input.height = 64;
+    input.iconSize = 22;
+    input.iconGap = 12;
+    input.trailingInset = 8;
+    input.trailingGap = 4;
+    input.labelSize = 15;
+    input.floatedLabelSize = 12;
+    input.floatedLabelTop = 10;
+    // The default text's face and spacing, one step larger.
+    input.textFont = theme.type.bodyMedium.font;
+    input.textFont.setPixelSize(15);
+    input.textColor = colors.onSurface;
+    input.selectionColor = colors.primary;
+    input.selectedTextColor = colors.onPrimary;
+    input.textTop = 29;
+    input.textHeight = 24;
+    input.messageGap = 6;
 
-    theme.filledButton = {50, 14, makeFont(theme.fontFamilies, 15, QFont::DemiBold, 0), colors.primary, colors.onPrimary, 0, Qt::transparent};
-    theme.outlinedButton = {46, 14, theme.type.labelLarge.font, Qt::transparent, colors.onSurface, 1, colors.outline};
-    theme.iconButton = {colors.mutedText, 12};
-    theme.dialog = {colors.surface, 18, QColor::fromRgbF(0, 0, 0, 0.16), 24};
-    theme.notice = {true, colors.onSurface, Qt::white, 14};
-    theme.tooltip = {colors.onSurface, 8, Qt::white, 12};
+    const ButtonLook button{.minHeight = 0,
+                            .radius = 0,
+                            .horizontalPadding = 24,
+                            .verticalPadding = 8,
+                            .iconSize = 20,
+                            .iconSpacing = 8,
+                            .spinnerSize = 22,
+                            .labelFont = theme.type.labelLarge.font,
+                            .container = Qt::transparent,
+                            .content = colors.onSurface,
+                            .borderWidth = 0,
+                            .borderColor = Qt::transparent};
+    theme.filledButton = button;
+    theme.filledButton.minHeight = 50;
+    theme.filledButton.radius = 14;
+    theme.filledButton.labelFont = makeFont(theme.fontFamilies, 15, QFont::DemiBold, 0);
+    theme.filledButton.container = colors.primary;
+    theme.filledButton.content = colors.onPrimary;
+
+    theme.outlinedButton = button;
+    theme.outlinedButton.minHeight = 46;
+    theme.outlinedButton.radius = 14;
+    theme.outlinedButton.borderWidth = 1;
+    theme.outlinedButton.borderColor = colors.outline;
+
+    // A pill around the label alone.
+    theme.textButton = button;
+    theme.textButton.minHeight = 40;
+    theme.textButton.radius = 20;
+    theme.textButton.horizontalPadding = 12;
+    theme.textButton.content = colors.primary;
+
+    theme.iconButton = {.iconColor = colors.mutedText, .highlightRadius = 12, .size = 40, .padding = 8, .iconSize = 22};
+    theme.interaction = {.focusRingWidth = 2,
+                         .focusRingColor = colors.primary,
+                         .hoverOpacity = 0.08,
+                         .pressOpacity = 0.12,
+                         .disabledContent = withAlpha(colors.onSurface, 0.38),
+                         .disabledContainer = withAlpha(colors.onSurface, 0.12)};
+    theme.segmentedSwitch = {.trackHeight = 48,
+                             .trackRadius = 14,
+                             .trackColor = withAlpha(colors.primary, 0.07),
+                             .trackPadding = 4,
+                             .optionHeight = 40,
+                             .optionRadius = 10,
+                             .labelSize = 14,
+                             .selectedColor = colors.surface,
+                             .unselectedColor = withAlpha(colors.surface, 0),
+                             .selectedTextColor = colors.onSurface,
+                             .unselectedTextColor = colors.mutedText,
+                             .shadowElevation = 4,
+                             .shadowColor = QColor::fromRgbF(0, 0, 0, 0.08)};
+    theme.inlineNotice = {.radius = 14,
+                          .borderWidth = 1,
+                          .horizontalPadding = 14,
+                          .verticalPadding = 12,
+                          .actionPadding = 6,
+                          .spacing = 10,
+                          .iconSize = 20,
+                          .infoFill = colors.primaryContainer,
+                          .infoBorder = withAlpha(colors.primary, 0.18),
+                          .infoContent = colors.onPrimaryContainer,
+                          .errorFill = withAlpha(colors.error, 0.08),
+                          .errorBorder = withAlpha(colors.error, 0.18),
+                          .errorIcon = colors.error,
+                          .errorText = colors.onSurface};
+    theme.dialog = {.color = colors.surface,
+                    .elevation = 18,
+                    .shadowColor = QColor::fromRgbF(0, 0, 0, 0.16),
+                    .radius = 24,
+                    .padding = 24,
+                    .titleGap = 12,
+                    .buttonPadding = 16};
+    theme.notice = {.floating = true,
+                    .color = colors.onSurface,
+                    .textColor = Qt::white,
+                    .radius = 14,
+                    .bottomMargin = 24,
+                    .sideMargin = 16,
+                    .maxWidth = 560,
+                    .horizontalPadding = 18,
+                    .verticalPadding = 14,
+                    .spacing = 10,
+                    .iconSize = 20,
+                    .errorIconColor = colors.error};
+    theme.tooltip = {.color = colors.onSurface,
+                     .radius = 8,
+                     .textColor = Qt::white,
+                     .textSize = 12,
+                     .gap = 8,
+                     .margins = 8,
+                     .horizontalPadding = 10,
+                     .verticalPadding = 6};
     theme.divider = {colors.outline, 1, 1};
     theme.navigationBar = {68, colors.surface, colors.primaryContainer, true};
+    theme.window = {.color = colors.pageBackground, .title = u"鸣啾啾"_s};
     return theme;
 }

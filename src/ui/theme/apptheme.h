@@ -15,12 +15,17 @@ struct AppTheme {
     InputLook input;
     ButtonLook filledButton;
     ButtonLook outlinedButton;
+    ButtonLook textButton;
     IconButtonLook iconButton;
+    InteractionLook interaction;
+    SegmentedSwitchLook segmentedSwitch;
+    InlineNoticeLook inlineNotice;
     DialogLook dialog;
     NoticeLook notice;
     TooltipLook tooltip;
     DividerLook divider;
     NavigationBarLook navigationBar;
+    WindowLook window;
     // The families of every text: the brand face, then a CJK face that is
     // installed where the brand face is not, so Chinese never falls to boxes.
     QStringList fontFamilies;

@@ -22,12 +22,17 @@ class Theme : public QObject
     Q_PROPERTY(InputLook input READ input CONSTANT)
     Q_PROPERTY(ButtonLook filledButton READ filledButton CONSTANT)
     Q_PROPERTY(ButtonLook outlinedButton READ outlinedButton CONSTANT)
+    Q_PROPERTY(ButtonLook textButton READ textButton CONSTANT)
     Q_PROPERTY(IconButtonLook iconButton READ iconButton CONSTANT)
+    Q_PROPERTY(InteractionLook interaction READ interaction CONSTANT)
+    Q_PROPERTY(SegmentedSwitchLook segmentedSwitch READ segmentedSwitch CONSTANT)
+    Q_PROPERTY(InlineNoticeLook inlineNotice READ inlineNotice CONSTANT)
     Q_PROPERTY(DialogLook dialog READ dialog CONSTANT)
     Q_PROPERTY(NoticeLook notice READ notice CONSTANT)
     Q_PROPERTY(TooltipLook tooltip READ tooltip CONSTANT)
     Q_PROPERTY(DividerLook divider READ divider CONSTANT)
     Q_PROPERTY(NavigationBarLook navigationBar READ navigationBar CONSTANT)
+    Q_PROPERTY(WindowLook window READ window CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     // The brand logo, shipped inside the client.
     Q_PROPERTY(QUrl logoSource READ logoSource CONSTANT)
@@ -41,12 +46,17 @@ public:
     [[nodiscard]] InputLook input() const { return m_theme.input; }
     [[nodiscard]] ButtonLook filledButton() const { return m_theme.filledButton; }
     [[nodiscard]] ButtonLook outlinedButton() const { return m_theme.outlinedButton; }
+    [[nodiscard]] ButtonLook textButton() const { return m_theme.textButton; }
     [[nodiscard]] IconButtonLook iconButton() const { return m_theme.iconButton; }
+    [[nodiscard]] InteractionLook interaction() const { return m_theme.interaction; }
+    [[nodiscard]] SegmentedSwitchLook segmentedSwitch() const { return m_theme.segmentedSwitch; }
+    [[nodiscard]] InlineNoticeLook inlineNotice() const { return m_theme.inlineNotice; }
     [[nodiscard]] DialogLook dialog() const { return m_theme.dialog; }
     [[nodiscard]] NoticeLook notice() const { return m_theme.notice; }
     [[nodiscard]] TooltipLook tooltip() const { return m_theme.tooltip; }
     [[nodiscard]] DividerLook divider() const { return m_theme.divider; }
     [[nodiscard]] NavigationBarLook navigationBar() const { return m_theme.navigationBar; }
+    [[nodiscard]] WindowLook window() const { return m_theme.window; }
     [[nodiscard]] QString iconFamily() const { return m_theme.iconFamily; }
     [[nodiscard]] QUrl logoSource() const { return QUrl(QStringLiteral("qrc:/assets/logo.png")); }
 

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QCoroTask>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -238,6 +239,7 @@ private Q_SLOTS:
         QTRY_VERIFY(find(u"displayNameField"_s)->isVisible());
 
         QStringList names;
+        QHash<QString, bool> checkedOptions;
         QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(m_view.get())};
         QVERIFY(pending.constFirst());
         while (!pending.isEmpty()) {
@@ -246,7 +248,8 @@ private Q_SLOTS:
                 pending.append(node->child(i));
             }
             const QAccessible::Role role = node->role();
-            if (node->state().invisible || (role != QAccessible::StaticText && role != QAccessible::Button && role != QAccessible::EditableText)) {
+            if (node->state().invisible
+                || (role != QAccessible::StaticText && role != QAccessible::Button && role != QAccessible::RadioButton && role != QAccessible::EditableText)) {
                 continue;
             }
             QObject *object = node->object();
@@ -259,12 +262,17 @@ private Q_SLOTS:
                 }
             }
             names.append(name);
+            if (role == QAccessible::RadioButton) {
+                checkedOptions.insert(name, node->state().checked);
+            }
         }
         for (const QString &label :
              {u"登录后继续确认第三方应用授权"_s, u"取消"_s, u"创建你的鸣啾啾号"_s, u"登录"_s, u"注册"_s, u"你的称呼"_s, u"邮箱"_s, u"密码"_s, u"显示密码"_s,
               u"注册并获取鸣啾啾号"_s, u"请输入正确邮箱"_s, u"你的消息内容只在客户端展示"_s, u"鸣啾啾"_s, u"实时送达"_s}) {
             QVERIFY2(names.contains(label), qPrintable(label));
         }
+        // The mode options say which one is chosen, as a screen reader reads it.
+        QCOMPARE(checkedOptions, (QHash<QString, bool>{{u"登录"_s, false}, {u"注册"_s, true}}));
     }
 
     void compactTaglineElides_data()
