@@ -114,6 +114,8 @@ FocusScope {
                 cursorDelegate: CursorDelegate {}
                 echoMode: field.masked ? TextInput.Password : TextInput.Normal
                 EnterKey.type: field.enterKeyType
+                // Role and password state are the TextInput's own; setting them
+                // here as well loses the name on the accessibility bus again.
                 Accessible.name: field.label
                 Accessible.description: field.hint
                 onAccepted: field.accepted()
