@@ -14,6 +14,8 @@ PACKAGES=(
   qml6-module-qt5compat-graphicaleffects
   # A tray host and the tools to drive the client's window by hand under Xvfb.
   tint2 xdotool python3-xlib
+  # The accessibility bus and Python's client of it, for the screen-reader test.
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,0 +1,206 @@
+#!/usr/bin/python3
+"""The client as a screen reader meets it, over the real accessibility bus.
+
+Starts the real client against the local service on a private headless
+desktop and works it only the way a screen reader and a keyboard do: it finds
+controls by name and role, reads their states, activates them with their
+Press action, focuses inputs through AT-SPI and types with the X keyboard.
+On the sign-in page every text, input and button must carry a name, the
+sign-in / register options must expose which one is checked, Tab must walk
+the form in reading order, a refused sign-in must put the service's message
+on the bus, and a good one must bring up the signed-in screen.
+
+Usage: tst_accessibility.py --client PATH --service PATH
+"""
+
+import argparse
+import json
+import sys
+import traceback
+import urllib.error
+import urllib.request
+
+# No bytecode cache next to the sources.
+sys.dont_write_bytecode = True
+import desktop as session  # noqa: E402
+from desktop import TestFailure, find, wait_until  # noqa: E402
+
+# Everything, from the X server to the last check, within this many seconds.
+TIME_BUDGET = 55
+
+# The roles whose nodes a screen reader speaks by name.
+TEXT_ROLES = {"label", "static", "heading", "paragraph"}
+INPUT_ROLES = {"text", "password text", "entry"}
+BUTTON_ROLES = {"push button", "radio button", "check box", "toggle button", "page tab"}
+OPTION_ROLES = {"radio button", "check box", "page tab", "toggle button"}
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+class SignInPage:
+    """The sign-in page of one running client, as nodes of the accessibility tree."""
+
+    def __init__(self, at, app, desktop):
+        self.at = at
+        self.app = app
+        self.desktop = desktop
+
+    def node(self, name, roles=None, timeout=10):
+        return find(self.at, self.app, name, roles, timeout)
+
+    def checked(self, node):
+        return session.has_state(self.at, node, self.at.STATE_CHECKED)
+
+    def focused(self, node):
+        return session.has_state(self.at, node, self.at.STATE_FOCUSED)
+
+    def press(self, name, roles=BUTTON_ROLES):
+        session.action_named(self.node(name, roles), "Press")
+
+    def focus_input(self, name):
+        field = self.node(name, INPUT_ROLES)
+        session.action_named(field, "SetFocus")
+        wait_until(lambda: self.focused(field), 5, f"the input {name!r} to take the focus")
+        return field
+
+    def text_of(self, field):
+        text = field.queryText()
+        return text.getText(0, text.characterCount)
+
+    def focused_name(self):
+        nodes = [node for node in session.showing_nodes(self.at, self.app) if self.focused(node)]
+        return nodes[0].name if len(nodes) == 1 else None
+
+    def notice_shows(self, text):
+        return any(node.name == text for node in session.showing_nodes(self.at, self.app))
+
+
+def every_spoken_node_has_a_name(page):
+    """Every text, input and button that shows has a name, and the page's
+    controls are there with the roles a screen reader expects."""
+    page.node("欢迎回来", TEXT_ROLES, timeout=20)
+    nameless = [session.describe(node) for node in session.showing_nodes(page.at, page.app)
+                if node.getRoleName() in TEXT_ROLES | INPUT_ROLES | BUTTON_ROLES and not node.name.strip()]
+    check(not nameless, f"nodes without a name: {nameless}")
+    for name, roles in [("登录你的账号，继续查看实时消息。", TEXT_ROLES), ("登录", OPTION_ROLES), ("注册", OPTION_ROLES),
+                        ("用户名或邮箱", {"text", "entry"}), ("密码", {"password text"}), ("显示密码", BUTTON_ROLES),
+                        ("登录鸣啾啾", {"push button"}), ("你的消息内容只在客户端展示", TEXT_ROLES)]:
+        page.node(name, roles, timeout=2)
+
+
+def mode_options_expose_and_follow_the_mode(page):
+    """登录 / 注册 say which is checked, and their Press action switches the form."""
+    sign_in, register = page.node("登录", OPTION_ROLES), page.node("注册", OPTION_ROLES)
+    check(page.checked(sign_in) and not page.checked(register), "登录 is not the one checked option at start")
+
+    page.press("注册", OPTION_ROLES)
+    wait_until(lambda: page.checked(register) and not page.checked(sign_in), 5, "注册 to become the checked option")
+    page.node("创建你的鸣啾啾号", TEXT_ROLES)
+    for name in ["你的称呼", "邮箱"]:
+        page.node(name, INPUT_ROLES)
+    page.node("注册并获取鸣啾啾号", {"push button"})
+
+    # Pressing the option that is already checked changes nothing.
+    page.press("注册", OPTION_ROLES)
+    check(page.checked(register) and not page.checked(sign_in), "pressing the checked 注册 again unchecked it")
+
+    page.press("登录", OPTION_ROLES)
+    wait_until(lambda: page.checked(sign_in) and not page.checked(register), 5, "登录 to become the checked option again")
+    page.node("欢迎回来", TEXT_ROLES)
+    page.node("登录鸣啾啾", {"push button"})
+
+
+def tab_walks_the_form_in_reading_order(page):
+    session.action_named(page.node("登录", OPTION_ROLES), "SetFocus")
+    wait_until(lambda: page.focused_name() == "登录", 5, "the 登录 option to take the focus")
+    for expected in ["注册", "用户名或邮箱", "密码", "显示密码", "登录鸣啾啾"]:
+        page.desktop.press_keys("Tab")
+        wait_until(lambda: page.focused_name() == expected, 5,
+                   f"Tab to move the focus to {expected!r} (it is on {page.focused_name()!r})")
+
+
+def refused_sign_in_shows_the_service_message(page, demo_login, service_base_url):
+    wrong_password = "not-the-demo-password"
+    expected = service_message_for(service_base_url, {"login": "nobody-" + demo_login, "password": wrong_password})
+
+    identifier = page.focus_input("用户名或邮箱")
+    page.desktop.type_text(demo_login)
+    wait_until(lambda: page.text_of(identifier) == demo_login, 5, "the typed name to reach the identifier input")
+    password = page.focus_input("密码")
+    page.desktop.type_text(wrong_password)
+    wait_until(lambda: len(page.text_of(password)) == len(wrong_password), 5, "the typed password to reach its input")
+
+    page.press("登录鸣啾啾", {"push button"})
+    wait_until(lambda: page.notice_shows(expected), 10, f"the notice {expected!r}")
+
+
+def good_sign_in_opens_the_signed_in_screen(page, demo_password):
+    page.focus_input("密码")
+    page.desktop.press_keys("ctrl+a")
+    page.desktop.type_text(demo_password)
+    page.press("登录鸣啾啾", {"push button"})
+
+
+def service_message_for(base_url, credentials):
+    """What the service itself answers to `credentials`: the text the client must show unchanged."""
+    request = urllib.request.Request(base_url + "/api/v1/auth/login", data=json.dumps(credentials).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    try:
+        urllib.request.urlopen(request, timeout=5)
+    except urllib.error.HTTPError as refusal:
+        return json.loads(refusal.read())["error"]["message"]
+    raise TestFailure("the service accepted credentials it should refuse")
+
+
+# --- the signed-in screen -------------------------------------------------
+# Each later screen adds its checks here; they run in order once the sign-in
+# has gone through, on the screen it leads to.
+
+def message_center_is_shown(page):
+    page.node("消息中心", timeout=15)
+
+
+SIGNED_IN_CHECKS = [message_center_is_shown]
+
+
+def run(arguments):
+    with session.Desktop(TIME_BUDGET) as desktop:
+        try:
+            desktop.start_display()
+            desktop.start_session_bus()
+            desktop.start_accessibility_bus()
+            desktop.start_keyring()
+            desktop.start_service(arguments.service)
+            desktop.start_client(arguments.client)
+            at = session.connect_accessibility(desktop)
+            page = SignInPage(at, session.application(at, "tovana", 20), desktop)
+            account = desktop.demo["account"]
+
+            every_spoken_node_has_a_name(page)
+            mode_options_expose_and_follow_the_mode(page)
+            tab_walks_the_form_in_reading_order(page)
+            refused_sign_in_shows_the_service_message(page, account["username"], desktop.service_base_url)
+            good_sign_in_opens_the_signed_in_screen(page, account["password"])
+            for signed_in_check in SIGNED_IN_CHECKS:
+                signed_in_check(page)
+        except (TestFailure, session.Deadline) as failure:
+            print(f"FAIL: {failure}", file=sys.stderr)
+            traceback.print_tb(failure.__traceback__, file=sys.stderr)
+            print("--- client output ---\n" + desktop.log("client")[-3000:], file=sys.stderr)
+            return 1
+    print("PASS: the sign-in page works through the accessibility bus")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--client", required=True, help="the tovana executable")
+    parser.add_argument("--service", required=True, help="the tovana-service executable")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
