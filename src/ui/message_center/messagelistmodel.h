@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QJsonObject>
+#include <QList>
+
+// The loaded messages of the inbox, in display order, as the service sent
+// them (unknown keys kept). Changed row by row: an arrival is one insert, a
+// read mark one dataChanged, a deletion one removal; only a fresh first page
+// resets it. The roles carry what a tile shows, so QML never reads raw JSON.
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    // QML names each role after its enumerator without "Role", starting lower case:
+    // id, title, body, level, levelLabel, sourceName, timeText, unread, accessibleText.
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole, // "title", "" when absent
+        BodyRole, // "body", "" when absent
+        LevelRole, // "success", "warning", "error" or "info" (every other value)
+        LevelLabelRole, // "成功通知", "提醒通知", "异常通知", "普通通知"
+        SourceNameRole, // sourceName(record)
+        TimeTextRole, // formatTime("created_at")
+        UnreadRole, // "read_at" absent or null
+        AccessibleTextRole, // title, source, time and read state in one sentence for screen readers
+    };
+    Q_ENUM(Role)
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int count() const { return static_cast<int>(m_records.size()); }
+    [[nodiscard]] const QList<QJsonObject> &records() const { return m_records; }
+    [[nodiscard]] const QJsonObject &at(int row) const { return m_records.at(row); }
+    // The first row holding this id, or -1.
+    [[nodiscard]] int rowOf(const QString &id) const;
+
+    void reset(QList<QJsonObject> records);
+    void append(const QList<QJsonObject> &records);
+    void insertFront(const QJsonObject &record);
+    void replace(int row, const QJsonObject &record);
+    void removeRow(int row);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<QJsonObject> m_records;
+};

@@ -1,0 +1,4 @@
+list(APPEND TOVANA_UI_SOURCES
+    message_center/messagepresentation.h message_center/messagepresentation.cpp
+    message_center/messagelistmodel.h message_center/messagelistmodel.cpp
+)

@@ -1,0 +1,145 @@
+#include "message_center/messagepresentation.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+QJsonObject record(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+}
+
+// The texts every view shows for a message and for the signed-in person.
+// Tests run with TZ=Asia/Shanghai (UTC+8), so zoned times move by 8 hours.
+class MessagePresentationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatTime_data()
+    {
+        QTest::addColumn<QJsonValue>("createdAt");
+        QTest::addColumn<QString>("text");
+
+        QTest::addRow("today, local, leading zeros") << QJsonValue(u"2026-03-07T09:05:00"_s) << u"09:05"_s;
+        QTest::addRow("today, from UTC") << QJsonValue(u"2026-03-07T01:05:59.123456Z"_s) << u"09:05"_s;
+        QTest::addRow("today, from an offset") << QJsonValue(u"2026-03-06T23:30:00-02:00"_s) << u"09:30"_s;
+        QTest::addRow("yesterday in UTC, today here") << QJsonValue(u"2026-03-06T16:00:00Z"_s) << u"00:00"_s;
+        QTest::addRow("earlier this year") << QJsonValue(u"2026-01-02T10:00:00"_s) << u"1月2日"_s;
+        QTest::addRow("later this year") << QJsonValue(u"2026-12-01T00:00:00"_s) << u"12月1日"_s;
+        QTest::addRow("this year only once converted") << QJsonValue(u"2025-12-31T16:30:00Z"_s) << u"1月1日"_s;
+        QTest::addRow("another year") << QJsonValue(u"2025-03-07T09:05:00"_s) << u"2025/3/7"_s;
+        QTest::addRow("another year in UTC") << QJsonValue(u"2025-12-31T15:59:59Z"_s) << u"2025/12/31"_s;
+        QTest::addRow("not a date") << QJsonValue(u"yesterday"_s) << QString();
+        QTest::addRow("impossible date") << QJsonValue(u"2026-02-30T10:00:00"_s) << QString();
+        QTest::addRow("empty text") << QJsonValue(u""_s) << QString();
+        QTest::addRow("null") << QJsonValue(QJsonValue::Null) << QString();
+        QTest::addRow("absent") << QJsonValue(QJsonValue::Undefined) << QString();
+    }
+
+    void formatTime()
+    {
+        QFETCH(QJsonValue, createdAt);
+        QFETCH(QString, text);
+        const QDateTime now(QDate(2026, 3, 7), QTime(20, 0), Qt::LocalTime);
+        QCOMPARE(::formatTime(createdAt, now), text);
+    }
+
+    void sourceName_data()
+    {
+        QTest::addColumn<QJsonObject>("message");
+        QTest::addColumn<QString>("name");
+
+        QTest::addRow("as sent") << record(R"({"source_name": "天气助手"})") << u"天气助手"_s;
+        QTest::addRow("trimmed") << record(R"({"source_name": "  天气助手\t"})") << u"天气助手"_s;
+        QTest::addRow("spaces only") << record(R"({"source_name": "   "})") << u"鸣啾啾通知"_s;
+        QTest::addRow("empty") << record(R"({"source_name": ""})") << u"鸣啾啾通知"_s;
+        QTest::addRow("null") << record(R"({"source_name": null})") << u"鸣啾啾通知"_s;
+        QTest::addRow("absent") << QJsonObject() << u"鸣啾啾通知"_s;
+    }
+
+    void sourceName()
+    {
+        QFETCH(QJsonObject, message);
+        QFETCH(QString, name);
+        QCOMPARE(::sourceName(message), name);
+    }
+
+    void levelVisual_data()
+    {
+        QTest::addColumn<QJsonObject>("message");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+
+        QTest::addRow("success") << record(R"({"level": "success"})") << u"success"_s << u"成功通知"_s;
+        QTest::addRow("warning") << record(R"({"level": "warning"})") << u"warning"_s << u"提醒通知"_s;
+        QTest::addRow("error") << record(R"({"level": "error"})") << u"error"_s << u"异常通知"_s;
+        QTest::addRow("info is the normal look") << record(R"({"level": "info"})") << u"info"_s << u"普通通知"_s;
+        QTest::addRow("another case is not the same level") << record(R"({"level": "Success"})") << u"info"_s << u"普通通知"_s;
+        QTest::addRow("padded is not the same level") << record(R"({"level": " error"})") << u"info"_s << u"普通通知"_s;
+        QTest::addRow("unknown") << record(R"({"level": "critical"})") << u"info"_s << u"普通通知"_s;
+        QTest::addRow("null") << record(R"({"level": null})") << u"info"_s << u"普通通知"_s;
+        QTest::addRow("absent") << QJsonObject() << u"info"_s << u"普通通知"_s;
+    }
+
+    void levelVisual()
+    {
+        QFETCH(QJsonObject, message);
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        const LevelVisual visual = ::levelVisual(message);
+        QCOMPARE(visual.key, key);
+        QCOMPARE(visual.label, label);
+    }
+
+    void displayNameAndInitial_data()
+    {
+        QTest::addColumn<QJsonObject>("profile");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initial");
+
+        QTest::addRow("display name, trimmed") << record(R"({"display_name": "  小鸣 ", "email": "a@b.c"})") << u"小鸣"_s << u"小"_s;
+        QTest::addRow("letters keep their case") << record(R"({"display_name": "amy Lee"})") << u"amy Lee"_s << u"a"_s;
+        QTest::addRow("blank display name: the e-mail's local part")
+            << record(R"({"display_name": "   ", "email": " Alice@example.com "})") << u"Alice"_s << u"A"_s;
+        QTest::addRow("e-mail without @ whole") << record(R"({"email": "alice"})") << u"alice"_s << u"a"_s;
+        QTest::addRow("e-mail beginning with @: no name") << record(R"({"display_name": null, "email": "@example.com"})") << QString() << u"鸣"_s;
+        QTest::addRow("neither") << QJsonObject() << u"鸣啾啾用户"_s << u"鸣"_s;
+        QTest::addRow("emoji outside the basic plane taken whole") << record(R"({"display_name": "🐦 小鸣"})") << u"🐦 小鸣"_s << u"🐦"_s;
+        QTest::addRow("rare CJK outside the basic plane") << record(R"({"display_name": "𠀀字"})") << u"𠀀字"_s << u"𠀀"_s;
+    }
+
+    void displayNameAndInitial()
+    {
+        QFETCH(QJsonObject, profile);
+        QFETCH(QString, name);
+        QFETCH(QString, initial);
+        QCOMPARE(::displayName(profile), name);
+        QCOMPARE(::initial(::displayName(profile)), initial);
+    }
+
+    void initialOfRawNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initial");
+
+        QTest::addRow("empty") << QString() << u"鸣"_s;
+        QTest::addRow("spaces") << u" \t "_s << u"鸣"_s;
+        QTest::addRow("leading spaces skipped") << u"  Bo"_s << u"B"_s;
+        QTest::addRow("a lone surrogate stays one unit") << QString(QChar(0xD83D)) + u"x"_s << QString(QChar(0xD83D));
+    }
+
+    void initialOfRawNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initial);
+        QCOMPARE(::initial(name), initial);
+    }
+};
+
+QTEST_GUILESS_MAIN(MessagePresentationTest)
+#include "tst_messagepresentation.moc"
