@@ -169,3 +169,9 @@ QCoro::Task<> FakeDesktopNotifications::show(DesktopNotification notification)
     shown.append(std::move(notification));
     co_return;
 }
+
+QCoro::Task<> FakeClipboard::setText(QString text)
+{
+    texts.append(std::move(text));
+    co_return;
+}

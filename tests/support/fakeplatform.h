@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/applicationlifecycle.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
@@ -125,6 +126,16 @@ public:
     bool fails = false; // show throws DesktopNotificationError
     int registrations = 0;
     QList<DesktopNotification> shown;
+};
+
+class FakeClipboard final : public Clipboard
+{
+    Q_OBJECT
+
+public:
+    QCoro::Task<> setText(QString text) override;
+
+    QStringList texts; // every text put on it, in order
 };
 
 class FakeApplicationLifecycle final : public ApplicationLifecycle

@@ -1,4 +1,5 @@
 list(APPEND TOVANA_CORE_SOURCES
     async/detachedtask.h async/detachedtask.cpp
     async/signalwakeup.h
+    async/ownedcoroutine.h
 )

@@ -16,4 +16,6 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/desktopurllauncher.h platform/desktopurllauncher.cpp
     platform/desktopnotifications.h
     platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
+    platform/clipboard.h
+    platform/systemclipboard.h platform/systemclipboard.cpp
 )
