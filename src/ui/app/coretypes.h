@@ -2,6 +2,8 @@
 
 #include "api/apiclient.h"
 #include "authorization/authorizationrequest.h"
+#include "notifications/notificationservice.h"
+#include "platform/clipboard.h"
 #include "session/session.h"
 
 #include <QtQml/qqml.h>
@@ -21,6 +23,20 @@ struct SessionForeign {
     QML_FOREIGN(Session)
     QML_NAMED_ELEMENT(Session)
     QML_UNCREATABLE("The session is loaded at start-up")
+};
+
+struct NotificationServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(NotificationService)
+    QML_NAMED_ELEMENT(NotificationService)
+    QML_UNCREATABLE("The application makes the one notification service")
+};
+
+struct ClipboardForeign {
+    Q_GADGET
+    QML_FOREIGN(Clipboard)
+    QML_NAMED_ELEMENT(Clipboard)
+    QML_UNCREATABLE("The application hands over the system clipboard")
 };
 
 struct AuthorizationRequestForeign {

@@ -1,0 +1,375 @@
+#include "messagecenterfixture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+namespace Routes = MessageCenterRoutes;
+
+namespace
+{
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QStringList unreadIdsOf(const MessageListModel &model)
+{
+    QStringList ids;
+    for (int row = 0; row < model.count(); ++row) {
+        if (model.data(model.index(row), MessageListModel::UnreadRole).toBool()) {
+            ids.append(model.data(model.index(row), MessageListModel::IdRole).toString());
+        }
+    }
+    return ids;
+}
+
+QStringList numbered(int from, int to)
+{
+    QStringList ids;
+    for (int id = from; id <= to; ++id) {
+        ids.append(QString::number(id));
+    }
+    return ids;
+}
+
+// Applies the filters through the state's own operations, as the views do.
+void applyFilters(MessageCenterFixture &fx, bool unreadOnly, const QString &level, const QString &source = {}, const QString &query = {})
+{
+    fx.state->setQueryText(query);
+    fx.state->setSourceText(source);
+    awaitTask(fx.state->setLevelFilter(level));
+    awaitTask(fx.state->setUnreadFilter(unreadOnly));
+}
+}
+
+// The message center's realtime side: how each event changes the list and the
+// counters (and which row signals the list model sends for it), the filter
+// test for arrivals, notifications, the stream's life and the reconnect.
+class HomePageRealtimeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void events_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("loaded");
+        QTest::addColumn<QList<int>>("counters"); // total, allTotal, unreadTotal
+        QTest::addColumn<bool>("unreadOnly");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("unreadIds");
+        QTest::addColumn<QList<int>>("countersAfter");
+        QTest::addColumn<QList<int>>("rowSignals"); // inserts, removals, data changes
+
+        const QList<QJsonObject> two = records(1, 2);
+        const QList<QJsonObject> firstRead{messageRecord(u"1"_s, true), messageRecord(u"2"_s)};
+        const QJsonObject fresh = json(R"({"id": "n", "title": "新消息", "level": "warning"})");
+        const QJsonObject readOne = json(R"({"id": "1", "title": "标题 1", "read_at": "2026-03-07T09:00:00Z"})");
+        QStringList capped = numbered(1, 19);
+        capped.prepend(u"n"_s);
+
+        QTest::addRow("created: new and matching") << two << QList<int>{2, 5, 2} << false << QString() << u"message.created"_s << fresh
+                                                   << QStringList{u"n"_s, u"1"_s, u"2"_s} << QStringList{u"n"_s, u"1"_s, u"2"_s} << QList<int>{3, 6, 3}
+                                                   << QList<int>{1, 0, 0};
+        QTest::addRow("created: already held moves to the front, no counter moves")
+            << two << QList<int>{2, 5, 2} << false << QString() << u"message.created"_s << json(R"({"id": "2", "title": "改过"})")
+            << QStringList{u"2"_s, u"1"_s} << QStringList{u"2"_s, u"1"_s} << QList<int>{2, 5, 2} << QList<int>{1, 1, 0};
+        QTest::addRow("created: not matching the level counts but is not listed")
+            << two << QList<int>{2, 5, 2} << false << u"error"_s << u"message.created"_s << fresh << QStringList{u"1"_s, u"2"_s}
+            << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 6, 3} << QList<int>{0, 0, 0};
+        QTest::addRow("created: held but no longer matching is only removed")
+            << two << QList<int>{2, 5, 2} << true << QString() << u"message.created"_s
+            << json(R"({"id": "2", "read_at": "2026-03-07T09:00:00Z"})") << QStringList{u"1"_s} << QStringList{u"1"_s} << QList<int>{2, 5, 2}
+            << QList<int>{0, 1, 0};
+        QTest::addRow("created: the 20 x page cap drops the last record")
+            << records(1, 20) << QList<int>{45, 50, 7} << false << QString() << u"message.created"_s << fresh << capped << capped
+            << QList<int>{46, 51, 8} << QList<int>{1, 1, 0};
+        QTest::addRow("read: an unread record") << two << QList<int>{2, 5, 2} << false << QString() << u"message.read"_s << readOne
+                                                << QStringList{u"1"_s, u"2"_s} << QStringList{u"2"_s} << QList<int>{2, 5, 1} << QList<int>{0, 0, 1};
+        QTest::addRow("read: an already read record takes the new data only")
+            << firstRead << QList<int>{2, 5, 1} << false << QString() << u"message.read"_s << readOne << QStringList{u"1"_s, u"2"_s}
+            << QStringList{u"2"_s} << QList<int>{2, 5, 1} << QList<int>{0, 0, 1};
+        QTest::addRow("read: unread-only removes the record") << two << QList<int>{2, 5, 2} << true << QString() << u"message.read"_s << readOne
+                                                              << QStringList{u"2"_s} << QStringList{u"2"_s} << QList<int>{1, 5, 1}
+                                                              << QList<int>{0, 1, 0};
+        QTest::addRow("read: a record not loaded changes nothing")
+            << two << QList<int>{2, 5, 2} << false << QString() << u"message.read"_s << json(R"({"id": "9", "read_at": "x"})")
+            << QStringList{u"1"_s, u"2"_s} << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
+        QTest::addRow("read: the unread counter at 0 stays at 0")
+            << two << QList<int>{2, 5, 0} << false << QString() << u"message.read"_s << readOne << QStringList{u"1"_s, u"2"_s}
+            << QStringList{u"2"_s} << QList<int>{2, 5, 0} << QList<int>{0, 0, 1};
+        QTest::addRow("deleted: an unread record") << two << QList<int>{2, 5, 2} << false << QString() << u"message.deleted"_s
+                                                   << json(R"({"id": "1"})") << QStringList{u"2"_s} << QStringList{u"2"_s} << QList<int>{1, 4, 1}
+                                                   << QList<int>{0, 1, 0};
+        QTest::addRow("deleted: a read record leaves the unread count")
+            << firstRead << QList<int>{2, 5, 1} << false << QString() << u"message.deleted"_s << json(R"({"id": "1"})") << QStringList{u"2"_s}
+            << QStringList{u"2"_s} << QList<int>{1, 4, 1} << QList<int>{0, 1, 0};
+        QTest::addRow("deleted: counters at 0 stay at 0")
+            << two << QList<int>{0, 0, 0} << false << QString() << u"message.deleted"_s << json(R"({"id": "2"})") << QStringList{u"1"_s}
+            << QStringList{u"1"_s} << QList<int>{0, 0, 0} << QList<int>{0, 1, 0};
+        QTest::addRow("deleted: a record not loaded changes nothing")
+            << two << QList<int>{2, 5, 2} << false << QString() << u"message.deleted"_s << json(R"({"id": "9"})") << QStringList{u"1"_s, u"2"_s}
+            << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
+        QTest::addRow("another type is ignored") << two << QList<int>{2, 5, 2} << false << QString() << u"message.archived"_s
+                                                 << json(R"({"id": "1"})") << QStringList{u"1"_s, u"2"_s} << QStringList{u"1"_s, u"2"_s}
+                                                 << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
+    }
+
+    void events()
+    {
+        QFETCH(QList<QJsonObject>, loaded);
+        QFETCH(QList<int>, counters);
+        QFETCH(bool, unreadOnly);
+        QFETCH(QString, level);
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, data);
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, unreadIds);
+        QFETCH(QList<int>, countersAfter);
+        QFETCH(QList<int>, rowSignals);
+        MessageCenterFixture fx;
+        fx.serveFirstPage(loaded, {.page = 1, .total = counters.at(0), .allTotal = counters.at(1), .unreadTotal = counters.at(2)});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        applyFilters(fx, unreadOnly, level);
+        const MessageListModel &model = *state.messages();
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        state.onMessage({type, data});
+
+        QCOMPARE(idsOf(model), ids);
+        QCOMPARE(unreadIdsOf(model), unreadIds);
+        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), countersAfter);
+        QCOMPARE((QList<int>{static_cast<int>(inserted.count()), static_cast<int>(removed.count()), static_cast<int>(changed.count())}), rowSignals);
+        QCOMPARE(reset.count(), 0);
+        if (inserted.count() == 1) {
+            QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+            QCOMPARE(model.at(0), data);
+        }
+        // Every created event is announced, whether it was listed or not.
+        QTRY_COMPARE(fx.desktop.shown.size(), type == u"message.created"_s ? 1 : 0);
+    }
+
+    void arrivalFilter_data()
+    {
+        QTest::addColumn<bool>("unreadOnly");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::addRow("no filter") << false << QString() << QString() << QString() << QJsonObject() << true;
+        QTest::addRow("unread: read_at null") << true << QString() << QString() << QString() << json(R"({"read_at": null})") << true;
+        QTest::addRow("unread: read_at absent") << true << QString() << QString() << QString() << QJsonObject() << true;
+        QTest::addRow("unread: read_at set") << true << QString() << QString() << QString() << json(R"({"read_at": "2026-03-07"})") << false;
+        QTest::addRow("unread: read_at of another type") << true << QString() << QString() << QString() << json(R"({"read_at": false})") << false;
+        QTest::addRow("level equal") << false << u"error"_s << QString() << QString() << json(R"({"level": "error"})") << true;
+        QTest::addRow("level in another case") << false << u"error"_s << QString() << QString() << json(R"({"level": "Error"})") << false;
+        QTest::addRow("level absent") << false << u"info"_s << QString() << QString() << QJsonObject() << false;
+        QTest::addRow("source contained, any case") << false << QString() << u"Cal"_s << QString() << json(R"({"source_name": "My CALENDAR"})") << true;
+        QTest::addRow("source absent") << false << QString() << u"日历"_s << QString() << json(R"({"source_name": null})") << false;
+        QTest::addRow("query in the title, any case") << false << QString() << QString() << u"Report"_s << json(R"({"title": "weekly report"})") << true;
+        QTest::addRow("query in the body") << false << QString() << QString() << u"周报"_s << json(R"({"title": "提醒", "body": "本周周报"})") << true;
+        QTest::addRow("query in neither") << false << QString() << QString() << u"周报"_s << json(R"({"title": null, "body": "日报"})") << false;
+        QTest::addRow("everything must hold")
+            << true << u"warning"_s << u"日历"_s << u"周报"_s << json(R"({"level": "warning", "source_name": "日历", "title": "周报"})") << true;
+        QTest::addRow("one failing test is enough")
+            << true << u"warning"_s << u"日历"_s << u"周报"_s << json(R"({"level": "warning", "source_name": "邮件", "title": "周报"})") << false;
+    }
+
+    void arrivalFilter()
+    {
+        QFETCH(bool, unreadOnly);
+        QFETCH(QString, level);
+        QFETCH(QString, source);
+        QFETCH(QString, query);
+        QFETCH(QJsonObject, record);
+        QFETCH(bool, accepted);
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        fx.create();
+        QVERIFY(fx.start());
+        applyFilters(fx, unreadOnly, level, source, query);
+
+        QCOMPARE(fx.state->matchesActiveFilters(record), accepted);
+    }
+
+    void eventsArriveOverTheStream()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2, .unreadTotal = 2});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        QSignalSpy counters(&state, &HomePageState::countersChanged);
+
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "3", "source_name": "天气", "title": "降温", "body": "明天降温"})")));
+        QTRY_COMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
+        fx.f.service.pushToStreams(streamEvent("message.read", json(R"({"id": "1", "read_at": "2026-03-07T09:00:00Z"})"))
+                                   + streamEvent("message.deleted", json(R"({"id": "2"})")));
+        QTRY_COMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s}));
+        QCOMPARE(unreadIdsOf(*state.messages()), QStringList{u"3"_s});
+        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), (QList<int>{2, 2, 1}));
+        QCOMPARE(counters.count(), 3);
+
+        QCOMPARE(fx.desktop.shown.size(), 1);
+        QCOMPARE(fx.desktop.shown.at(0).title, u"天气 · 降温"_s);
+        QCOMPARE(fx.desktop.shown.at(0).payload, u"3"_s);
+    }
+
+    void everyCreatedEventReachesTheNotifications()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage(records(1, 1), {.total = 1, .allTotal = 1, .unreadTotal = 1});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        applyFilters(fx, false, u"info"_s);
+
+        // One already listed, one filtered out, one listed anew: three notifications.
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "1", "title": "旧", "level": "info"})"))
+                                   + streamEvent("message.created", json(R"({"id": "2", "title": "外", "level": "error"})"))
+                                   + streamEvent("message.created", json(R"({"id": "3", "title": "新", "level": "info"})")));
+        QTRY_COMPARE(fx.desktop.shown.size(), 3);
+        QCOMPARE(fx.desktop.shown.at(0).payload, u"1"_s);
+        QCOMPARE(fx.desktop.shown.at(1).payload, u"2"_s);
+        QCOMPARE(fx.desktop.shown.at(2).payload, u"3"_s);
+        QCOMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s}));
+    }
+
+    void aCreatedEventClearsTheErrorView_data()
+    {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::addColumn<HomePageState::View>("view");
+
+        QTest::addRow("first load failed: back to the spinner") << false << HomePageState::View::Loading;
+        QTest::addRow("a reload failed: back to the layout") << true << HomePageState::View::Ready;
+    }
+
+    void aCreatedEventClearsTheErrorView()
+    {
+        QFETCH(bool, loadedBefore);
+        QFETCH(HomePageState::View, view);
+        MessageCenterFixture fx;
+        if (loadedBefore) {
+            fx.f.service.script("GET", Routes::me, profileAnswer());
+        }
+        fx.f.service.script("GET", Routes::me, FakeService::error(503, u"服务维护中"_s));
+        fx.f.service.script("GET", Routes::messages, pageAnswer({}, {}));
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        if (loadedBefore) {
+            awaitTask(state.load());
+        }
+        QCOMPARE(state.view(), HomePageState::View::Error);
+
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "1"})")));
+        QTRY_COMPARE(state.view(), view);
+        QCOMPARE(state.loadErrorText(), QString());
+        QCOMPARE(state.messages()->count(), 1);
+    }
+
+    void afterAFailureExactlyOneReconnectIn5Seconds()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start(FakeService::error(503, u"busy"_s)));
+        QTRY_VERIFY(state.isReconnectPending());
+        QElapsedTimer waited;
+        waited.start();
+        // Reloads meanwhile (the refresh button) neither reconnect nor arm anything more.
+        awaitTask(state.load());
+        awaitTask(state.load());
+        QCOMPARE(fx.requestsTo(Routes::me), 3);
+
+        QTest::qWait(static_cast<int>(4700 - waited.elapsed()));
+        QCOMPARE(fx.requestsTo(Routes::stream), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::stream), 2, 1500);
+        // The reconnect loaded first, then reconnected, and its failure armed the timer once more.
+        QCOMPARE(fx.requestsTo(Routes::me), 4);
+        QCOMPARE(fx.f.service.requests().constLast().path, Routes::stream);
+        QTRY_VERIFY(state.isReconnectPending());
+        QTest::qWait(200);
+        QCOMPARE(fx.requestsTo(Routes::stream), 2);
+    }
+
+    void reconnectOnlyWhileSignedIn_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<bool>("serviceStops");
+        QTest::addColumn<bool>("reconnects");
+
+        QTest::addRow("stream ends while signed in") << false << false << true;
+        QTest::addRow("stream breaks while signed in") << false << true << true;
+        QTest::addRow("stream ends after signing out") << true << false << false;
+        QTest::addRow("stream breaks after signing out") << true << true << false;
+    }
+
+    void reconnectOnlyWhileSignedIn()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(bool, serviceStops);
+        QFETCH(bool, reconnects);
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        if (signOut) {
+            awaitTask(fx.f.session->clear());
+        }
+        if (serviceStops) {
+            fx.f.service.stop();
+        } else {
+            fx.f.service.endStreams();
+        }
+        if (reconnects) {
+            QTRY_VERIFY(state.isReconnectPending());
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!state.isReconnectPending());
+        }
+    }
+
+    void disposingTheStateClosesTheStream()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        fx.create();
+        QVERIFY(fx.start());
+        QSignalSpy closed(&fx.f.service, &FakeService::streamClosedByClient);
+
+        fx.stop();
+        QVERIFY(closed.wait());
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "1"})")));
+        QTest::qWait(100);
+        QCOMPARE(fx.desktop.shown.size(), 0);
+        QCOMPARE(fx.requestsTo(Routes::stream), 1);
+    }
+
+    void resultsAfterDisposalAreDropped()
+    {
+        MessageCenterFixture fx;
+        FakeService::Answer heldProfile = profileAnswer();
+        heldProfile.held = true;
+        fx.f.service.script("GET", Routes::me, heldProfile);
+        fx.f.service.script("GET", Routes::messages, pageAnswer(records(1, 2), {.total = 2}));
+        fx.f.service.script("GET", Routes::stream, FakeService::stream());
+        fx.create();
+        QTRY_COMPARE(fx.requestsTo(Routes::messages), 1);
+
+        fx.stop();
+        fx.f.service.releaseHeld();
+        QTest::qWait(200);
+        // Nothing of the gone screen runs on: no stream is opened for it.
+        QCOMPARE(fx.requestsTo(Routes::stream), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(HomePageRealtimeTest)
+#include "tst_homepagerealtime.moc"
