@@ -25,7 +25,7 @@ QuickWindowHost::~QuickWindowHost()
     }
 }
 
-void QuickWindowHost::applyMainWindowSettings()
+void QuickWindowHost::applyMainWindowSettings(const QColor &color, const QString &title)
 {
     if (!m_window) {
         return;
@@ -37,8 +37,8 @@ void QuickWindowHost::applyMainWindowSettings()
         const QRect available = screen->availableGeometry();
         m_window->setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
     }
-    m_window->setColor(QColor::fromRgba(0xFFF4F7F5));
-    m_window->setTitle(u"鸣啾啾"_s);
+    m_window->setColor(color);
+    m_window->setTitle(title);
 }
 
 void QuickWindowHost::setSkipTaskbar(bool skip)

@@ -17,8 +17,9 @@ public:
     explicit QuickWindowHost(QQuickWindow *window, std::function<void()> quit = &QCoreApplication::quit, QObject *parent = nullptr);
     ~QuickWindowHost() override;
 
-    // Size, position, limits, colour and title of the main window; applied once.
-    void applyMainWindowSettings();
+    // Size, position and limits of the main window, with the colour and title
+    // that start-up takes from the theme (which the core does not know); applied once.
+    void applyMainWindowSettings(const QColor &color, const QString &title);
 
     void setSkipTaskbar(bool skip) override;
     [[nodiscard]] bool isMinimized() const override;

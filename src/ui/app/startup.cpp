@@ -16,6 +16,7 @@
 #include "session/session.h"
 #include "shell/desktopshellstate.h"
 #include "shell/desktopwindow.h"
+#include "theme/apptheme.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -61,7 +62,9 @@ bool ClientStartup::showWindow()
         return false;
     }
     m_windowHost = std::make_unique<QuickWindowHost>(window);
-    m_windowHost->applyMainWindowSettings();
+    // The window's colour and title come from where the QML takes its looks.
+    const AppTheme theme = buildAppTheme();
+    m_windowHost->applyMainWindowSettings(theme.window.color, theme.window.title);
     m_desktopWindow = std::make_unique<DesktopWindow>(m_windowHost.get());
     m_windowHost->show();
     m_windowHost->focus();

@@ -122,6 +122,10 @@ private Q_SLOTS:
         row("navigation bar colour", m_theme.navigationBar.color, QColor(Qt::white));
         row("navigation indicator", m_theme.navigationBar.indicatorColor, argb(0xFFD9F2ED));
         row("navigation labels", m_theme.navigationBar.labelsAlwaysShown, true);
+
+        // The window shows the page background wherever no screen draws, under the client's name.
+        row("window colour", m_theme.window.color, argb(0xFFF4F7F5));
+        row("window title", m_theme.window.title, u"鸣啾啾"_s);
     }
 
     void brandValues()
