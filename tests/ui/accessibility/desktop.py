@@ -59,6 +59,8 @@ class Desktop:
         self.processes = []
         self.service_base_url = None
         self.demo = None
+        # Set by the test when a check fails, so the logs can be kept.
+        self.failed = False
 
     # --- lifetime ---------------------------------------------------------
 
@@ -74,7 +76,7 @@ class Desktop:
     def __exit__(self, *exc):
         signal.alarm(0)
         self._stop_everything()
-        if exc[0] is not None and os.environ.get("TOVANA_A11Y_KEEP_LOGS"):
+        if (exc[0] is not None or self.failed) and os.environ.get("TOVANA_A11Y_KEEP_LOGS"):
             print(f"logs kept in {self.work}", file=sys.stderr)
         else:
             shutil.rmtree(self.work, ignore_errors=True)
@@ -140,6 +142,13 @@ class Desktop:
         self.processes.append(process)
         return process
 
+    def _run(self, argv, timeout, **kwargs):
+        """Runs a short command to its end, in the desktop's environment."""
+        try:
+            return subprocess.run(argv, env=self._child_env({}), timeout=timeout, **kwargs)
+        except FileNotFoundError:
+            raise TestFailure(f"{argv[0]} is not installed (scripts/deps.sh installs what the test needs)")
+
     def _child_env(self, extra):
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -199,10 +208,10 @@ class Desktop:
         wait_until(lambda: self._bus_has("org.freedesktop.secrets"), 10, "the keyring on the session bus")
 
     def _bus_has(self, name):
-        result = subprocess.run(
+        result = self._run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
              "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
-            env=self._child_env({}), capture_output=True, text=True, timeout=5)
+            5, capture_output=True, text=True)
         return "boolean true" in result.stdout
 
     @staticmethod
@@ -217,8 +226,7 @@ class Desktop:
 
     def start_service(self, executable):
         data = os.path.join(self.work, "service-data")
-        seeded = subprocess.run([executable, "seed-demo", "--data", data], env=self._child_env({}),
-                                capture_output=True, text=True, timeout=15)
+        seeded = self._run([executable, "seed-demo", "--data", data], 15, capture_output=True, text=True)
         if seeded.returncode != 0:
             raise TestFailure(f"seed-demo failed: {seeded.stderr}")
         self.demo = json.loads(seeded.stdout)
@@ -240,10 +248,10 @@ class Desktop:
 
     def type_text(self, text):
         """Types into whatever has the keyboard focus, as a person would."""
-        subprocess.run(["xdotool", "type", "--delay", "20", text], env=self._child_env({}), check=True, timeout=15)
+        self._run(["xdotool", "type", "--delay", "20", text], 15, check=True)
 
     def press_keys(self, *keys):
-        subprocess.run(["xdotool", "key", *keys], env=self._child_env({}), check=True, timeout=5)
+        self._run(["xdotool", "key", *keys], 5, check=True)
 
 
 # --- the accessibility tree, as a screen reader walks it -----------------
@@ -251,6 +259,8 @@ class Desktop:
 def connect_accessibility(desktop):
     """Imports pyatspi for `desktop`'s buses; AT-SPI reads the addresses once."""
     os.environ.update({key: desktop.env[key] for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+    # An accessibility bus of the surrounding session would win over the private one.
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
     try:
         import gi
         gi.require_version("Atspi", "2.0")

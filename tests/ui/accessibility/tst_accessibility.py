@@ -74,8 +74,8 @@ class SignInPage:
         nodes = [node for node in session.showing_nodes(self.at, self.app) if self.focused(node)]
         return nodes[0].name if len(nodes) == 1 else None
 
-    def notice_shows(self, text):
-        return any(node.name == text for node in session.showing_nodes(self.at, self.app))
+    def shows(self, name):
+        return any(node.name == name for node in session.showing_nodes(self.at, self.app))
 
 
 def every_spoken_node_has_a_name(page):
@@ -134,7 +134,7 @@ def refused_sign_in_shows_the_service_message(page, demo_login, service_base_url
     wait_until(lambda: len(page.text_of(password)) == len(wrong_password), 5, "the typed password to reach its input")
 
     page.press("登录鸣啾啾", {"push button"})
-    wait_until(lambda: page.notice_shows(expected), 10, f"the notice {expected!r}")
+    wait_until(lambda: page.shows(expected), 10, f"the notice {expected!r}")
 
 
 def good_sign_in_opens_the_signed_in_screen(page, demo_password):
@@ -160,7 +160,7 @@ def service_message_for(base_url, credentials):
 # has gone through, on the screen it leads to.
 
 def message_center_is_shown(page):
-    page.node("消息中心", timeout=15)
+    wait_until(lambda: page.shows("消息中心"), 15, "the message center")
 
 
 SIGNED_IN_CHECKS = [message_center_is_shown]
@@ -187,6 +187,7 @@ def run(arguments):
             for signed_in_check in SIGNED_IN_CHECKS:
                 signed_in_check(page)
         except (TestFailure, session.Deadline) as failure:
+            desktop.failed = True
             print(f"FAIL: {failure}", file=sys.stderr)
             traceback.print_tb(failure.__traceback__, file=sys.stderr)
             print("--- client output ---\n" + desktop.log("client")[-3000:], file=sys.stderr)
