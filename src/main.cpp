@@ -4,9 +4,11 @@
 #include "platform/applicationlifecycle.h"
 #include "platform/clock.h"
 #include "platform/desktopurllauncher.h"
+#include "platform/freedesktopnotifications.h"
 #include "platform/keychaincredentialstore.h"
 #include "platform/localsocketlinkreceiver.h"
 #include "platform/settingspreferencesstore.h"
+#include "platform/systemclipboard.h"
 #include "shell/desktopwindow.h"
 
 #include <QApplication>
@@ -64,7 +66,8 @@ int main(int argc, char *argv[])
     }
 
     ClientStartup client({std::make_unique<KeychainCredentialStore>(u"tovana"_s), std::make_unique<SettingsPreferencesStore>(), std::make_unique<SystemClock>(),
-                          std::make_unique<DesktopUrlLauncher>(), std::make_unique<GuiApplicationLifecycle>(), &links},
+                          std::make_unique<DesktopUrlLauncher>(), std::make_unique<GuiApplicationLifecycle>(), &links,
+                          std::make_unique<FreedesktopNotifications>(), std::make_unique<SystemClipboard>()},
                          serviceBaseUrl.url);
     if (!client.showWindow()) {
         return 1;

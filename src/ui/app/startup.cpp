@@ -3,8 +3,11 @@
 #include "api/apiclient.h"
 #include "app/tovanaappstate.h"
 #include "logging/logcategories.h"
+#include "notifications/notificationservice.h"
 #include "platform/applicationlifecycle.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
 #include "platform/preferencesstore.h"
 #include "platform/quickwindowhost.h"
@@ -76,6 +79,16 @@ bool ClientStartup::showWindow()
 QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
 {
     QPointer<ClientStartup> self(this);
+    // A click on a notification brings the window forward, also from the tray.
+    m_notifications = std::make_unique<NotificationService>(m_platform.notifications.get(), [window = QPointer<DesktopWindow>(m_desktopWindow.get())] {
+        if (window) {
+            window->show();
+        }
+    });
+    co_await m_notifications->initialize();
+    if (!self) {
+        co_return;
+    }
     std::unique_ptr<Session> session;
     try {
         session = co_await Session::load(m_platform.credentialStore.get(), m_platform.preferences.get(), m_platform.clock.get());
@@ -92,7 +105,7 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     ApiClient *api = m_api.get();
     m_renewal = std::make_unique<DailyRenewal>(
         m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get());
-    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get()});
+    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(), m_platform.clipboard.get()});
     m_engine->rootObjects().constFirst()->setProperty("appState", QVariant::fromValue(m_appState.get()));
     if (startLink) {
         m_appState->handleAuthorizationLink(*startLink);

@@ -9,11 +9,14 @@
 
 class ApiClient;
 class ApplicationLifecycle;
+class Clipboard;
 class Clock;
 class DailyRenewal;
+class DesktopNotifications;
 class DesktopShellState;
 class DesktopWindow;
 class LinkReceiver;
+class NotificationService;
 class PreferencesStore;
 class QuickWindowHost;
 class SecureCredentialStore;
@@ -30,6 +33,8 @@ struct PlatformServices {
     std::unique_ptr<UrlLauncher> urlLauncher;
     std::unique_ptr<ApplicationLifecycle> lifecycle;
     LinkReceiver *links = nullptr; // not owned
+    std::unique_ptr<DesktopNotifications> notifications;
+    std::unique_ptr<Clipboard> clipboard;
 };
 
 // Brings the client up in its fixed order and owns what lives for the whole
@@ -47,8 +52,8 @@ public:
     // puts the client into the tray. False when the window could not be made.
     bool showWindow();
 
-    // Loads the session and puts the screens into the window. `startLink` is
-    // the link this process was started with, if any.
+    // Registers desktop notifications, loads the session and puts the screens
+    // into the window. `startLink` is the link this process was started with, if any.
     QCoro::Task<> run(std::optional<QUrl> startLink);
 
     [[nodiscard]] DesktopWindow *desktopWindow() const { return m_desktopWindow.get(); }
@@ -58,6 +63,7 @@ public:
 private:
     PlatformServices m_platform;
     QUrl m_serviceBaseUrl;
+    std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<DailyRenewal> m_renewal;

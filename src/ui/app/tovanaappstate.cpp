@@ -12,6 +12,8 @@ TovanaAppState::TovanaAppState(const Services &services, QObject *parent)
     , m_session(services.session)
     , m_api(services.api)
     , m_window(services.window)
+    , m_notifications(services.notifications)
+    , m_clipboard(services.clipboard)
 {
     // Both connections end with this object, before the session and the receiver go.
     connect(m_session, &Session::changed, this, &TovanaAppState::chooseScreen);

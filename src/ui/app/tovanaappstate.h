@@ -7,8 +7,10 @@
 #include <optional>
 
 class ApiClient;
+class Clipboard;
 class DesktopWindow;
 class LinkReceiver;
+class NotificationService;
 class Session;
 
 // The root of the screen tree: picks the screen from the session and the
@@ -21,6 +23,8 @@ class TovanaAppState : public QObject
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(ApiClient *api READ api CONSTANT)
     Q_PROPERTY(Session *session READ session CONSTANT)
+    Q_PROPERTY(NotificationService *notifications READ notifications CONSTANT)
+    Q_PROPERTY(Clipboard *clipboard READ clipboard CONSTANT)
     Q_PROPERTY(bool hasPendingAuthorization READ hasPendingAuthorization NOTIFY pendingRequestChanged)
     Q_PROPERTY(AuthorizationRequest pendingRequest READ pendingRequestOrEmpty NOTIFY pendingRequestChanged)
 
@@ -33,6 +37,8 @@ public:
         ApiClient *api = nullptr;
         LinkReceiver *links = nullptr;
         DesktopWindow *window = nullptr;
+        NotificationService *notifications = nullptr;
+        Clipboard *clipboard = nullptr;
     };
 
     explicit TovanaAppState(const Services &services, QObject *parent = nullptr);
@@ -40,6 +46,8 @@ public:
     [[nodiscard]] Screen screen() const { return m_screen; }
     [[nodiscard]] ApiClient *api() const { return m_api; }
     [[nodiscard]] Session *session() const { return m_session; }
+    [[nodiscard]] NotificationService *notifications() const { return m_notifications; }
+    [[nodiscard]] Clipboard *clipboard() const { return m_clipboard; }
     [[nodiscard]] bool hasPendingAuthorization() const { return m_pendingRequest.has_value(); }
     [[nodiscard]] const std::optional<AuthorizationRequest> &pendingRequest() const { return m_pendingRequest; }
 
@@ -64,6 +72,8 @@ private:
     Session *m_session;
     ApiClient *m_api;
     DesktopWindow *m_window;
+    NotificationService *m_notifications;
+    Clipboard *m_clipboard;
     std::optional<AuthorizationRequest> m_pendingRequest;
     Screen m_screen = Screen::SignIn;
     QString m_screenKey;

@@ -1,0 +1,83 @@
+#include "app/startup.h"
+#include "app/tovanaappstate.h"
+#include "awaittask.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "notifications/notificationservice.h"
+#include "shell/desktopwindow.h"
+
+#include <QQuickWindow>
+#include <QTest>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The system's notifications, noting what start-up had done when it registered.
+class ObservingNotifications final : public DesktopNotifications
+{
+public:
+    QCoro::Task<bool> registerApplication() override
+    {
+        if (onRegister) {
+            onRegister();
+        }
+        co_return true;
+    }
+    QCoro::Task<> show(DesktopNotification) override { co_return; }
+    void click() { Q_EMIT activated(u"m-1"_s); }
+
+    std::function<void()> onRegister;
+};
+}
+
+// Start-up's fixed order around desktop notifications, and the services it
+// hands the screens.
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { configureApplication(); }
+
+    void notificationsRegisterBetweenTheWindowAndTheSession()
+    {
+        FakeService service;
+        FakeLinkReceiver links;
+        auto store = std::make_unique<MemoryCredentialStore>();
+        MemoryCredentialStore *storeSeen = store.get();
+        auto notifications = std::make_unique<ObservingNotifications>();
+        ObservingNotifications *system = notifications.get();
+        auto clipboard = std::make_unique<FakeClipboard>();
+        Clipboard *clipboardSeen = clipboard.get();
+        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::make_unique<FakeUrlLauncher>(),
+                              std::make_unique<FakeApplicationLifecycle>(), &links, std::move(notifications), std::move(clipboard)},
+                             service.baseUrl());
+        QVERIFY(client.showWindow());
+        auto *window = qobject_cast<QQuickWindow *>(client.engine().rootObjects().constFirst());
+        QStringList seenAtRegistration;
+        system->onRegister = [&] {
+            seenAtRegistration = {window->isVisible() ? u"window shown"_s : u"window hidden"_s,
+                                  storeSeen->log.isEmpty() ? u"session not loaded"_s : u"session loaded"_s,
+                                  client.appState() ? u"screens made"_s : u"no screens"_s};
+        };
+
+        awaitTask(client.run(std::nullopt));
+        QCOMPARE(seenAtRegistration, (QStringList{u"window shown"_s, u"session not loaded"_s, u"no screens"_s}));
+        QVERIFY(!storeSeen->log.isEmpty());
+        TovanaAppState *state = client.appState();
+        QVERIFY(state->notifications());
+        QVERIFY(state->notifications()->isEnabled());
+        QCOMPARE(state->clipboard(), clipboardSeen);
+
+        // A click on a notification brings the window back from the tray.
+        client.desktopWindow()->hide();
+        QVERIFY(!window->isVisible());
+        system->click();
+        QTRY_VERIFY(window->isVisible());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
