@@ -1,11 +1,15 @@
 #include "theme/apptheme.h"
+#include "theme/theme.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -205,6 +209,37 @@ private Q_SLOTS:
         icons.setPixelSize(24);
         // A ligature name becomes one glyph about one em wide, not a row of letters.
         QVERIFY(QFontMetricsF(icons).horizontalAdvance(u"visibility_off"_s) < 30);
+    }
+
+    // A misspelt Theme.<look>.<value> reads as undefined, which QML takes
+    // silently as "reset" for many properties; so every one the module's QML
+    // names must exist on the theme.
+    void everyLookTheQmlNamesExists()
+    {
+        const QMetaObject &theme = Theme::staticMetaObject;
+        const QRegularExpression reference(u"\\bTheme\\.(\\w+)(?:\\.(\\w+))?"_s);
+        int files = 0;
+        QStringList unknown;
+        for (QDirIterator it(u":/qt/qml/Tovana"_s, {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (auto match = reference.globalMatch(source); match.hasNext();) {
+                const QRegularExpressionMatch found = match.next();
+                const int look = theme.indexOfProperty(found.captured(1).toLatin1().constData());
+                if (look < 0) {
+                    unknown.append(found.captured(0));
+                    continue;
+                }
+                const QMetaObject *gadget = theme.property(look).metaType().metaObject();
+                if (gadget && found.hasCaptured(2) && gadget->indexOfProperty(found.captured(2).toLatin1().constData()) < 0) {
+                    unknown.append(found.captured(0));
+                }
+            }
+        }
+        QVERIFY2(files > 10, "the module's QML is in the resources");
+        QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u", "_s)));
     }
 
     void qmlReadsTheTheme()

@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -21,21 +23,28 @@ class SharedControlsTest : public QObject
 private Q_SLOTS:
     void everyControlLoads_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
         for (const char *name :
              {"MaterialIcon", "StyledText", "StateLayer", "ElevationShadow", "ButtonContent", "ButtonBase", "FilledButton", "OutlinedButton", "TextButton",
               "IconButton", "AppToolTip", "FilledTextField", "InlineNotice", "NoticeHost", "DialogFrame", "Divider", "SegmentOption", "SegmentedSwitch"}) {
-            QTest::addRow("%s", name) << u"qrc:/qt/qml/Tovana/controls/%1.qml"_s.arg(QLatin1String(name));
+            QTest::addRow("%s", name) << QString::fromLatin1(name);
         }
     }
 
+    // Made in a window and shown, so what only fails at run time (a value of
+    // the wrong type, a binding loop, a popup without a window) fails here.
     void everyControlLoads()
     {
-        QFETCH(QString, file);
+        QFETCH(QString, name);
         QQmlEngine engine;
         engine.addImportPath(u"qrc:/qt/qml"_s);
-        QQmlComponent component(&engine, QUrl(file));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QQmlComponent component(&engine);
+        component.setData(u"import QtQuick\nimport Tovana\nWindow { width: 400; height: 300; visible: true; %1 {} }"_s.arg(name).toUtf8(),
+                          QUrl(u"qrc:/control-probe.qml"_s));
+        QTest::failOnWarning(QRegularExpression(u".+"_s));
+        std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(window.get())));
     }
 
     void noticeIsReplacedAndClosesByItself()
