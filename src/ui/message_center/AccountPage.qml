@@ -1,0 +1,26 @@
+import QtQuick
+import Tovana
+
+// The account section: the account number card and the guide, at most 760 wide.
+RefreshablePage {
+    id: page
+
+    required property HomePageState pageState
+    property bool wide
+
+    objectName: "accountPage"
+    maxContentWidth: 760
+    sideMargin: wide ? 28 : 12
+    verticalMargin: wide ? 24 : 12
+    refreshing: pageState.refreshing
+    onRefreshRequested: pageState.refresh()
+
+    AccountCard {
+        width: parent.width
+        account: page.pageState.account
+        onCopyRequested: page.pageState.copyAccountNumber()
+    }
+    AccountGuide {
+        width: parent.width
+    }
+}

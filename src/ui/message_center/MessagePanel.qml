@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tovana
+
+// The card that lists the messages: title with the counts and the all/unread
+// switch, the search bar, then the tiles and the load-more button, or the
+// empty placeholder. The list takes the keyboard: arrows move, Enter or
+// Space opens, Delete asks to delete.
+Rectangle {
+    id: panel
+
+    required property HomePageState pageState
+    property bool compact
+    // The page that scrolls the panel, so the current tile can be kept in view.
+    property Flickable flickable
+    readonly property real padding: compact ? 16 : 24
+    readonly property real innerWidth: width - 2 * padding
+
+    function focusSearch() {
+        searchBar.focusSearch();
+    }
+
+    objectName: "messagePanel"
+    implicitHeight: column.implicitHeight + 2 * padding
+    radius: compact ? 16 : Theme.card.radius
+    color: Theme.card.color
+    border.width: Theme.card.borderWidth
+    border.color: Theme.card.borderColor
+
+    ColumnLayout {
+        id: column
+        x: panel.padding
+        y: panel.padding
+        width: panel.innerWidth
+        spacing: 0
+
+        GridLayout {
+            objectName: "panelHeader"
+            Layout.fillWidth: true
+            // Side by side from 280 inside the card, stacked below.
+            columns: panel.innerWidth >= 280 ? 2 : 1
+            columnSpacing: 12
+            rowSpacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                StyledText {
+                    objectName: "panelTitle"
+                    Layout.fillWidth: true
+                    text: "最近消息"
+                    textRole: panel.compact ? Theme.type.titleMedium : Theme.type.titleLarge
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                }
+                StyledText {
+                    objectName: "countLine"
+                    Layout.fillWidth: true
+                    text: panel.pageState.countLine
+                    textRole: Theme.type.bodySmall
+                    color: Theme.colors.mutedText
+                }
+            }
+            SegmentedSwitch {
+                objectName: "message-filter-tabs"
+                Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                implicitWidth: panel.compact ? 140 : 160
+                implicitHeight: panel.compact ? 38 : 42
+                firstLabel: "全部"
+                secondLabel: "未读"
+                secondSelected: panel.pageState.unreadOnly
+                onOptionTapped: second => panel.pageState.chooseUnreadOnly(second)
+            }
+        }
+
+        MessageSearchBar {
+            id: searchBar
+            Layout.fillWidth: true
+            Layout.topMargin: 18
+            pageState: panel.pageState
+            onMoreFiltersRequested: filterSheet.open()
+        }
+
+        Divider {
+            Layout.fillWidth: true
+            Layout.topMargin: 18
+            Layout.bottomMargin: 12
+        }
+
+        EmptyMessages {
+            Layout.fillWidth: true
+            visible: list.count === 0
+            filtered: panel.pageState.filtersActive
+        }
+
+        ListView {
+            id: list
+            objectName: "messageList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: contentHeight
+            visible: count > 0
+            // The page scrolls; the list only lays out its tiles and moves the current one.
+            interactive: false
+            model: panel.pageState.messages
+            spacing: 8
+            currentIndex: -1
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            Accessible.role: Accessible.List
+            Accessible.name: "最近消息"
+
+            delegate: MessageTile {
+                width: ListView.view.width
+                focusRing: ListView.isCurrentItem && ListView.view.activeFocus
+                onOpenRequested: panel.pageState.open(index)
+                onDeleteRequested: panel.pageState.remove(index)
+            }
+
+            Keys.onPressed: event => {
+                if (list.currentIndex < 0) {
+                    return;
+                }
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    panel.pageState.open(list.currentIndex);
+                    event.accepted = true;
+                } else if (event.key === Qt.Key_Delete) {
+                    panel.pageState.remove(list.currentIndex);
+                    event.accepted = true;
+                }
+            }
+            onActiveFocusChanged: {
+                if (activeFocus && currentIndex < 0 && count > 0) {
+                    currentIndex = 0;
+                }
+            }
+            onCurrentItemChanged: panel.keepInView(currentItem)
+        }
+
+        OutlinedButton {
+            id: loadMore
+            objectName: "loadMoreButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 16
+            visible: panel.pageState.canLoadMore && list.count > 0
+            enabled: !panel.pageState.loadingMore
+            text: panel.pageState.loadingMore ? "正在加载" : "加载更多"
+
+            contentItem: Row {
+                spacing: loadMore.look.iconSpacing
+
+                Item {
+                    width: loadMore.iconSize
+                    height: loadMore.iconSize
+                    anchors.verticalCenter: parent.verticalCenter
+
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        visible: !panel.pageState.loadingMore
+                        name: "expand_more"
+                        size: loadMore.iconSize
+                        color: labelText.color
+                    }
+                    BusyIndicator {
+                        objectName: "loadMoreSpinner"
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        padding: 0
+                        visible: running
+                        running: panel.pageState.loadingMore
+                        Material.accent: Theme.colors.primary
+                    }
+                }
+                Text {
+                    id: labelText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: loadMore.text
+                    textFormat: Text.PlainText
+                    font: loadMore.font
+                    color: loadMore.faded ? Theme.interaction.disabledContent : loadMore.contentColor
+                    Accessible.ignored: true
+                }
+            }
+            onClicked: panel.pageState.requestLoadMore()
+        }
+    }
+
+    FilterSheet {
+        id: filterSheet
+        pageState: panel.pageState
+    }
+
+    // Scrolls the page just enough to show the tile the keyboard moved to.
+    function keepInView(item) {
+        if (!item || !panel.flickable) {
+            return;
+        }
+        const top = item.mapToItem(panel.flickable.contentItem, 0, 0).y - 12;
+        const bottom = top + item.height + 24;
+        if (top < panel.flickable.contentY) {
+            panel.flickable.contentY = Math.max(0, top);
+        } else if (bottom > panel.flickable.contentY + panel.flickable.height) {
+            panel.flickable.contentY = bottom - panel.flickable.height;
+        }
+    }
+}

@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Tovana
+
+// The column at the left of wide windows: brand, the two sections, the
+// service status and the signed-in person with the sign-out menu.
+Rectangle {
+    id: bar
+
+    property string displayName
+    property string initial
+    property int unreadTotal
+    property int section: HomePageState.Messages
+
+    signal sectionChosen(int section)
+    signal signOutRequested
+
+    objectName: "sideBar"
+    implicitWidth: 244
+    color: Theme.colors.surface
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Theme.colors.outline
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 18
+        anchors.rightMargin: 19
+        spacing: 6
+
+        RowLayout {
+            Layout.bottomMargin: 22
+            Layout.leftMargin: 4
+            spacing: 12
+
+            Logo {
+                size: 42
+            }
+            StyledText {
+                Layout.fillWidth: true
+                text: "鸣啾啾"
+                textRole: Theme.type.titleLarge
+                font.weight: Font.Bold
+                wrapMode: Text.NoWrap
+            }
+        }
+
+        NavItem {
+            objectName: "navMessages"
+            Layout.fillWidth: true
+            text: "消息中心"
+            iconName: "inbox"
+            selectedIconName: "inbox"
+            badge: bar.unreadTotal
+            selected: bar.section === HomePageState.Messages
+            onClicked: bar.sectionChosen(HomePageState.Messages)
+        }
+        NavItem {
+            objectName: "navAccount"
+            Layout.fillWidth: true
+            text: "我的啾啾号"
+            iconName: "alternate_email"
+            selectedIconName: "badge"
+            selected: bar.section === HomePageState.Account
+            onClicked: bar.sectionChosen(HomePageState.Account)
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        // Fixed texts: the card says the service is on, whatever the connection does.
+        Rectangle {
+            objectName: "serviceStatus"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+            implicitHeight: statusText.implicitHeight + 28
+            radius: 16
+            color: Theme.colors.pageBackground
+            border.width: 1
+            border.color: Theme.colors.outline
+
+            RowLayout {
+                id: statusText
+                anchors.fill: parent
+                anchors.margins: 14
+                spacing: 12
+
+                LiveDot {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 7
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: "通知服务已开启"
+                        textRole: Theme.type.titleSmall
+                        font.weight: Font.DemiBold
+                    }
+                    StyledText {
+                        Layout.fillWidth: true
+                        text: "新消息将实时送达"
+                        textRole: Theme.type.bodySmall
+                        color: Theme.colors.mutedText
+                    }
+                }
+            }
+        }
+
+        T.AbstractButton {
+            id: identity
+            objectName: "identityRow"
+            Layout.fillWidth: true
+            implicitHeight: 56
+            padding: 8
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: bar.displayName
+            Accessible.onPressAction: identity.clicked()
+            onClicked: menu.popup(identity, 0, -menu.implicitHeight - 4)
+
+            contentItem: RowLayout {
+                spacing: 10
+
+                Rectangle {
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    radius: 18
+                    color: Theme.colors.primaryContainer
+
+                    Text {
+                        objectName: "avatarInitial"
+                        anchors.centerIn: parent
+                        text: bar.initial
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                        color: Theme.colors.onPrimaryContainer
+                        Accessible.ignored: true
+                    }
+                }
+                Text {
+                    objectName: "identityName"
+                    Layout.fillWidth: true
+                    text: bar.displayName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: Theme.colors.onSurface
+                    Accessible.ignored: true
+                }
+                MaterialIcon {
+                    name: "more_horiz"
+                    size: 20
+                    color: Theme.colors.mutedText
+                }
+            }
+
+            background: Rectangle {
+                radius: 14
+                color: "transparent"
+                border.width: identity.visualFocus ? Theme.interaction.focusRingWidth : 0
+                border.color: Theme.interaction.focusRingColor
+
+                StateLayer {
+                    radius: parent.radius
+                    color: Theme.colors.onSurface
+                    hovered: identity.hovered
+                    pressed: identity.pressed
+                }
+            }
+
+            SignOutMenu {
+                id: menu
+                onSignOutChosen: bar.signOutRequested()
+            }
+        }
+    }
+}
