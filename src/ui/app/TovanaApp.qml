@@ -48,8 +48,8 @@ Item {
     }
     Component {
         id: messageCenter
-        ScreenPlaceholder {
-            title: "消息中心"
+        HomePage {
+            appState: root.appState
         }
     }
     Component {
