@@ -188,7 +188,9 @@ QCoro::Task<> HomePageState::load()
     m_loadError = nullptr;
     m_loadingMore = false;
     publish(before);
+    setRefreshing(true);
     if (!m_api) {
+        setRefreshing(false);
         qCWarning(lcUi) << "The message center has no service client to load from";
         co_return;
     }
@@ -233,6 +235,15 @@ QCoro::Task<> HomePageState::load()
         m_unreadTotal = page.unreadTotal;
     }
     publish(loaded);
+    setRefreshing(false);
+}
+
+void HomePageState::setRefreshing(bool refreshing)
+{
+    if (m_refreshing != refreshing) {
+        m_refreshing = refreshing;
+        Q_EMIT refreshingChanged();
+    }
 }
 
 QCoro::Task<> HomePageState::loadMore()

@@ -212,6 +212,7 @@ private:
     int m_unreadTotal = 0;
     int m_page = 1;
     bool m_loadingMore = false;
+    void setRefreshing(bool refreshing);
     bool m_refreshing = false; // true from the start of a load until the newest load ends
     int m_loadGeneration = 0;
     bool m_unreadOnly = false;
