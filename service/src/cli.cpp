@@ -51,7 +51,8 @@ QString overview()
            "             create the demo account, a demo application and sample messages; prints them as JSON\n"
            "  pkce       print a fresh PKCE code verifier and its S256 challenge as JSON\n"
            "\n"
-           "Run 'tovana-service <command> --help' for the options of one command.\n"_s;
+           "Run 'tovana-service <command> --help' for the options of one command,\n"
+           "'tovana-service --version' for the version.\n"_s;
 }
 
 int usageError(const QString &message, const QString &help)
@@ -295,6 +296,11 @@ int run(const QStringList &arguments)
         return pkce(rest);
     if (command == u"help"_s || command == u"--help"_s || command == u"-h"_s) {
         out() << overview();
+        out().flush();
+        return Success;
+    }
+    if (command == u"--version"_s) {
+        out() << programName << u' ' << QCoreApplication::applicationVersion() << u'\n';
         out().flush();
         return Success;
     }
