@@ -2,6 +2,8 @@
 
 #include "platform/storageerror.h"
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key)
@@ -152,7 +154,10 @@ void FakeTrayIcon::record(const QString &call)
 QCoro::Task<bool> FakeUrlLauncher::open(QUrl uri)
 {
     opened.append(uri);
-    co_return succeeds;
+    if (outcome == Outcome::Throws) {
+        throw std::runtime_error("no handler for the scheme");
+    }
+    co_return outcome == Outcome::Opens;
 }
 
 QCoro::Task<bool> FakeDesktopNotifications::registerApplication()

@@ -102,10 +102,14 @@ private:
 class FakeUrlLauncher final : public UrlLauncher
 {
 public:
+    // What the system makes of the next open: it opens the URI, reports that it
+    // could not, or fails outright (callers must treat both alike).
+    enum class Outcome { Opens, Refuses, Throws };
+
     QCoro::Task<bool> open(QUrl uri) override;
 
-    QList<QUrl> opened;
-    bool succeeds = true;
+    QList<QUrl> opened; // every URI asked for, also those that did not open
+    Outcome outcome = Outcome::Opens;
 };
 
 class FakeLinkReceiver final : public LinkReceiver

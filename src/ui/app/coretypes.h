@@ -4,6 +4,7 @@
 #include "authorization/authorizationrequest.h"
 #include "notifications/notificationservice.h"
 #include "platform/clipboard.h"
+#include "platform/urllauncher.h"
 #include "session/session.h"
 
 #include <QtQml/qqml.h>
@@ -37,6 +38,13 @@ struct ClipboardForeign {
     QML_FOREIGN(Clipboard)
     QML_NAMED_ELEMENT(Clipboard)
     QML_UNCREATABLE("The application hands over the system clipboard")
+};
+
+struct UrlLauncherForeign {
+    Q_GADGET
+    QML_FOREIGN(UrlLauncher)
+    QML_NAMED_ELEMENT(UrlLauncher)
+    QML_UNCREATABLE("The application hands over the system's URL handler")
 };
 
 struct AuthorizationRequestForeign {

@@ -105,7 +105,8 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     ApiClient *api = m_api.get();
     m_renewal = std::make_unique<DailyRenewal>(
         m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get());
-    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(), m_platform.clipboard.get()});
+    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(), m_platform.clipboard.get(),
+                                                                                 m_platform.urlLauncher.get()});
     m_engine->rootObjects().constFirst()->setProperty("appState", QVariant::fromValue(m_appState.get()));
     if (startLink) {
         m_appState->handleAuthorizationLink(*startLink);

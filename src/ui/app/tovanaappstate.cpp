@@ -14,6 +14,7 @@ TovanaAppState::TovanaAppState(const Services &services, QObject *parent)
     , m_window(services.window)
     , m_notifications(services.notifications)
     , m_clipboard(services.clipboard)
+    , m_urlLauncher(services.urlLauncher)
 {
     // Both connections end with this object, before the session and the receiver go.
     connect(m_session, &Session::changed, this, &TovanaAppState::chooseScreen);

@@ -12,6 +12,7 @@ class DesktopWindow;
 class LinkReceiver;
 class NotificationService;
 class Session;
+class UrlLauncher;
 
 // The root of the screen tree: picks the screen from the session and the
 // pending authorization request, and takes in authorization links.
@@ -25,6 +26,7 @@ class TovanaAppState : public QObject
     Q_PROPERTY(Session *session READ session CONSTANT)
     Q_PROPERTY(NotificationService *notifications READ notifications CONSTANT)
     Q_PROPERTY(Clipboard *clipboard READ clipboard CONSTANT)
+    Q_PROPERTY(UrlLauncher *urlLauncher READ urlLauncher CONSTANT)
     Q_PROPERTY(bool hasPendingAuthorization READ hasPendingAuthorization NOTIFY pendingRequestChanged)
     Q_PROPERTY(AuthorizationRequest pendingRequest READ pendingRequestOrEmpty NOTIFY pendingRequestChanged)
 
@@ -39,6 +41,7 @@ public:
         DesktopWindow *window = nullptr;
         NotificationService *notifications = nullptr;
         Clipboard *clipboard = nullptr;
+        UrlLauncher *urlLauncher = nullptr;
     };
 
     explicit TovanaAppState(const Services &services, QObject *parent = nullptr);
@@ -48,6 +51,7 @@ public:
     [[nodiscard]] Session *session() const { return m_session; }
     [[nodiscard]] NotificationService *notifications() const { return m_notifications; }
     [[nodiscard]] Clipboard *clipboard() const { return m_clipboard; }
+    [[nodiscard]] UrlLauncher *urlLauncher() const { return m_urlLauncher; }
     [[nodiscard]] bool hasPendingAuthorization() const { return m_pendingRequest.has_value(); }
     [[nodiscard]] const std::optional<AuthorizationRequest> &pendingRequest() const { return m_pendingRequest; }
 
@@ -74,6 +78,7 @@ private:
     DesktopWindow *m_window;
     NotificationService *m_notifications;
     Clipboard *m_clipboard;
+    UrlLauncher *m_urlLauncher;
     std::optional<AuthorizationRequest> m_pendingRequest;
     Screen m_screen = Screen::SignIn;
     QString m_screenKey;
