@@ -35,6 +35,7 @@ fi
 WORK=$(mktemp -d -t tovana-demo.XXXXXX)
 SERVICE_PID=""
 KEYRING_PID=""
+TAIL_PID=""
 
 cleanup() {
   local status=$?
@@ -42,6 +43,9 @@ cleanup() {
   if [ -n "$SERVICE_PID" ] && kill -0 "$SERVICE_PID" 2>/dev/null; then
     kill -TERM "$SERVICE_PID" 2>/dev/null || true
     wait "$SERVICE_PID" 2>/dev/null || true
+  fi
+  if [ -n "$TAIL_PID" ]; then
+    kill "$TAIL_PID" 2>/dev/null || true
   fi
   if [ -n "$KEYRING_PID" ] && kill -0 "$KEYRING_PID" 2>/dev/null; then
     kill -TERM "$KEYRING_PID" 2>/dev/null || true
@@ -123,6 +127,33 @@ STATE=demo-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
 LINK="mingjiujiu://authorize?client_id=$(urlencode "$CLIENT_ID")&redirect_uri=$(urlencode "$REDIRECT_URI")"
 LINK+="&state=$STATE&code_challenge=$CODE_CHALLENGE&code_challenge_method=S256"
 
+# The demo application: the system's handler for demoapp:// links, found
+# through a data directory of the demo's own, so nothing of the person's own
+# configuration changes. What it does shows in this terminal.
+DEMO_APP_LOG=$WORK/demo-app.log
+: >"$DEMO_APP_LOG"
+cat >"$WORK/demo-app.env" <<EOF
+BASE_URL='$BASE_URL'
+CLIENT_ID='$CLIENT_ID'
+REDIRECT_URI='$REDIRECT_URI'
+CODE_VERIFIER='$CODE_VERIFIER'
+STATE='$STATE'
+LOG='$DEMO_APP_LOG'
+EOF
+mkdir -p "$WORK/xdg-apps/applications"
+cat >"$WORK/xdg-apps/applications/tovana-demo-app.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=鸣啾啾 demo application
+Exec=$ROOT/scripts/demo-app.sh $WORK/demo-app.env %u
+MimeType=x-scheme-handler/demoapp;
+NoDisplay=true
+EOF
+printf '[Default Applications]\nx-scheme-handler/demoapp=tovana-demo-app.desktop\n' >"$WORK/xdg-apps/applications/mimeapps.list"
+export XDG_DATA_DIRS=$WORK/xdg-apps:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+tail -n +1 -f "$DEMO_APP_LOG" &
+TAIL_PID=$!
+
 cat <<EOF
 
 鸣啾啾 demo
@@ -142,7 +173,8 @@ cat <<EOF
   Quick-account variant:
     $LINK&mode=quick_create&username=new.friend
 
-  After approving, exchange the code from the redirect for the account number:
+  The demo application (demoapp://) exchanges the code itself and prints the
+  account number here. By hand, with the code from the redirect:
     curl -sS -X POST '$BASE_URL/oauth/v1/token' -H 'Content-Type: application/json' \\
       -d '{"client_id": "$CLIENT_ID", "redirect_uri": "$REDIRECT_URI", "code_verifier": "$CODE_VERIFIER", "code": "<code>"}'
 

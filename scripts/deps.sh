@@ -14,6 +14,9 @@ PACKAGES=(
   qml6-module-qt5compat-graphicaleffects
   # A tray host and the tools to drive the client's window by hand under Xvfb.
   tint2 xdotool python3-xlib
+  # The demo application: the system opens its demoapp:// redirect, which
+  # exchanges the code with curl.
+  xdg-utils curl
   # The accessibility bus and Python's client of it, for the screen-reader test.
   at-spi2-core python3-pyatspi
 )
