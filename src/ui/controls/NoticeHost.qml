@@ -11,7 +11,7 @@ T.Popup {
     parent: T.Overlay.overlay
     width: parent ? Math.min(implicitWidth, Theme.notice.maxWidth, parent.width - 2 * Theme.notice.sideMargin) : implicitWidth
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? parent.height - height - Theme.notice.bottomMargin : 0
+    y: parent ? parent.height - height - Theme.notice.bottomMargin - TransientNotice.bottomClearance : 0
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     horizontalPadding: Theme.notice.horizontalPadding

@@ -19,6 +19,9 @@ class TransientNotice : public QObject
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool error READ isError NOTIFY changed)
     Q_PROPERTY(bool shown READ isShown NOTIFY changed)
+    // Room kept free above the window's bottom edge for a bar that lives
+    // there (the narrow bottom navigation), so notices float above it.
+    Q_PROPERTY(qreal bottomClearance MEMBER m_bottomClearance NOTIFY bottomClearanceChanged)
 
 public:
     static constexpr std::chrono::milliseconds displayTime{4000};
@@ -36,10 +39,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void bottomClearanceChanged();
 
 private:
     QTimer m_timer;
     QString m_text;
     bool m_error = false;
     bool m_shown = false;
+    qreal m_bottomClearance = 0;
 };

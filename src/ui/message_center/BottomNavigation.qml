@@ -16,6 +16,10 @@ Rectangle {
     color: Theme.navigationBar.color
     Accessible.role: Accessible.PageTabList
 
+    // Notices float above the bar rather than over its destinations.
+    Component.onCompleted: TransientNotice.bottomClearance = Qt.binding(() => bar.height)
+    Component.onDestruction: TransientNotice.bottomClearance = 0
+
     Rectangle {
         width: parent.width
         height: 1

@@ -1,4 +1,5 @@
 #include "app/tovanaappstate.h"
+#include "controls/transientnotice.h"
 #include "message_center/homepagestate.h"
 #include "signedinfixture.h"
 
@@ -217,6 +218,9 @@ private Q_SLOTS:
             QCOMPARE(geometryIn(navigation, root()), QRectF(0, 760 - 68, width, 68));
             QCOMPARE(navigation->findChild<QQuickItem *>(u"navMessages"_s)->property("text").toString(), u"消息 (3)"_s);
         }
+        // Notices keep clear of the bottom navigation, and only while it is there.
+        auto *notice = m_view->engine()->singletonInstance<TransientNotice *>(qmlTypeId("Tovana", 1, 0, "TransientNotice"));
+        QCOMPARE(notice->property("bottomClearance").toReal(), wide ? 0.0 : 68.0);
     }
 
     void signOutFromEitherMenu_data()
