@@ -15,4 +15,5 @@ struct ApiError {
     static ApiError notFound(const QString &message) { return {404, QStringLiteral("not_found"), message}; }
     static ApiError conflict(const QString &message) { return {409, QStringLiteral("conflict"), message}; }
     static ApiError tooMany(const QString &message) { return {429, QStringLiteral("too_many_requests"), message}; }
+    static ApiError busy() { return {503, QStringLiteral("service_busy"), QStringLiteral("服务器繁忙，请稍后再试")}; }
 };

@@ -2,11 +2,15 @@
 
 #include "accountstore.h"
 #include "eventhub.h"
+#include "hashingpool.h"
 #include "jsonrequest.h"
 #include "loginthrottle.h"
 #include "passwordhasher.h"
+#include "ratewindow.h"
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -30,11 +34,16 @@ Authenticated requireSession(const HttpRequest &request, const TokenStore &token
     return *session;
 }
 
-AuthApi::AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle, EventHub &events, Clock clock)
+void PasswordServices::admitRegistration(const QHostAddress &source, const QDateTime &now)
+{
+    if (registrations.isFull(source.toString(), now))
+        throw ApiError::tooMany(u"注册过于频繁，请稍后再试"_s);
+}
+
+AuthApi::AuthApi(AccountStore &accounts, TokenStore &tokens, PasswordServices passwords, EventHub &events, Clock clock)
     : m_accounts(accounts)
     , m_tokens(tokens)
-    , m_hasher(hasher)
-    , m_throttle(throttle)
+    , m_passwords(passwords)
     , m_events(events)
     , m_clock(std::move(clock))
 {
@@ -80,9 +89,9 @@ QJsonObject AuthApi::sessionJson(const TokenPair &pair, qint64 accountId) const
     return data;
 }
 
-HttpReply AuthApi::registerAccount(const HttpRequest &request)
+std::optional<HttpReply> AuthApi::registerAccount(const HttpRequest &request)
 {
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     const QString email = validatedEmail(JsonRequest::requiredString(body, u"email"_s));
     const QString password = JsonRequest::requiredString(body, u"password"_s);
     checkNewPassword(password);
@@ -94,46 +103,82 @@ HttpReply AuthApi::registerAccount(const HttpRequest &request)
         if (displayName.size() > 40)
             throw ApiError::badRequest(u"称呼不能超过 40 个字"_s);
     }
-
-    const QDateTime now = m_clock();
-    AccountStore::CreateError error = AccountStore::CreateError::None;
-    const std::optional<Account> account = m_accounts.create(email, QString(), displayName, m_hasher.hash(password), now, &error);
-    if (!account)
+    if (m_accounts.findByEmail(email))
         throw ApiError::conflict(u"该邮箱已注册"_s);
-    const TokenPair pair = m_tokens.startSession(account->id, now);
-    return {201, {{u"data"_s, sessionJson(pair, account->id)}}};
+    m_passwords.admitRegistration(request.remoteAddress, m_clock());
+
+    const PendingReply reply = request.later();
+    auto hash = std::make_shared<QString>();
+    const bool queued = m_passwords.pool.submit([hash, password, &hasher = m_passwords.hasher] { *hash = hasher.hash(password); },
+                                                [this, reply, hash, email, displayName](bool ok) {
+                                                    reply.finish([&] {
+                                                        if (!ok)
+                                                            throw std::runtime_error("password hashing failed");
+                                                        const QDateTime now = m_clock();
+                                                        AccountStore::CreateError error = AccountStore::CreateError::None;
+                                                        const std::optional<Account> account = m_accounts.create(email, QString(), displayName, *hash, now, &error);
+                                                        if (!account)
+                                                            throw ApiError::conflict(u"该邮箱已注册"_s);
+                                                        const TokenPair pair = m_tokens.startSession(account->id, now);
+                                                        return HttpReply{201, {{u"data"_s, sessionJson(pair, account->id)}}, {}};
+                                                    });
+                                                });
+    if (!queued)
+        throw ApiError::busy();
+    m_passwords.registrations.record(request.remoteAddress.toString(), m_clock());
+    return std::nullopt;
 }
 
-HttpReply AuthApi::login(const HttpRequest &request)
+std::optional<HttpReply> AuthApi::login(const HttpRequest &request)
 {
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     const QString identifier = JsonRequest::requiredString(body, u"login"_s).trimmed();
     const QString password = JsonRequest::requiredString(body, u"password"_s);
     if (identifier.isEmpty())
         throw ApiError::badRequest(u"请输入用户名或邮箱"_s);
 
     const QDateTime now = m_clock();
-    if (m_throttle.isBlocked(identifier, request.raw.remoteAddress(), now))
+    const std::optional<Account> account = m_accounts.findByLogin(identifier);
+    const qint64 accountId = account ? account->id : 0;
+    const QHostAddress source = request.remoteAddress;
+    LoginThrottle &throttle = m_passwords.loginThrottle;
+    if (throttle.isBlocked(identifier, accountId, source, now))
         throw ApiError::tooMany(tooManyAttempts);
 
-    const std::optional<Account> account = m_accounts.findByLogin(identifier);
-    bool valid = false;
-    if (account)
-        valid = m_hasher.verify(password, account->passwordHash);
-    else
-        m_hasher.burnVerification(password);
-    if (!valid) {
-        m_throttle.recordFailure(identifier, request.raw.remoteAddress(), now);
-        throw ApiError::unauthorized(wrongCredentials);
-    }
-    m_throttle.recordSuccess(identifier, request.raw.remoteAddress());
-    const TokenPair pair = m_tokens.startSession(account->id, now);
-    return {200, {{u"data"_s, sessionJson(pair, account->id)}}};
+    // A name without an account costs a verification all the same, so the
+    // answer's timing does not tell which names exist.
+    const PendingReply reply = request.later();
+    auto valid = std::make_shared<bool>(false);
+    const QString storedHash = account ? account->passwordHash : QString();
+    const bool queued = m_passwords.pool.submit(
+        [valid, password, storedHash, &hasher = m_passwords.hasher] {
+            if (storedHash.isEmpty())
+                hasher.burnVerification(password);
+            else
+                *valid = hasher.verify(password, storedHash);
+        },
+        [this, reply, valid, identifier, accountId, source](bool ok) {
+            reply.finish([&] {
+                if (!ok)
+                    throw std::runtime_error("password verification failed");
+                if (!*valid)
+                    throw ApiError::unauthorized(wrongCredentials);
+                m_passwords.loginThrottle.recordSuccess(identifier, accountId, source);
+                const TokenPair pair = m_tokens.startSession(accountId, m_clock());
+                return HttpReply{200, {{u"data"_s, sessionJson(pair, accountId)}}, {}};
+            });
+        });
+    if (!queued)
+        throw ApiError::busy();
+    // Counted as a failure until it proves right: attempts made side by side
+    // must not all pass the check above before any of them is counted.
+    throttle.recordFailure(identifier, accountId, source, now);
+    return std::nullopt;
 }
 
 HttpReply AuthApi::refresh(const HttpRequest &request)
 {
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     const QString token = JsonRequest::requiredString(body, u"refresh_token"_s);
     TokenStore::RefreshError error = TokenStore::RefreshError::None;
     qint64 revokedSession = 0;
@@ -150,7 +195,7 @@ HttpReply AuthApi::refresh(const HttpRequest &request)
 
 HttpReply AuthApi::logout(const HttpRequest &request)
 {
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     const QString token = JsonRequest::requiredString(body, u"refresh_token"_s);
     // Signing out always succeeds from the caller's point of view; an unknown
     // token simply has nothing left to revoke.

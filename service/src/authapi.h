@@ -6,17 +6,32 @@
 
 class AccountStore;
 class EventHub;
+class HashingPool;
 class LoginThrottle;
 class PasswordHasher;
+class RateWindow;
 
 // The session of an authenticated request, or ApiError 401.
 [[nodiscard]] Authenticated requireSession(const HttpRequest &request, const TokenStore &tokens, const QDateTime &now);
 
+// What the calls that hash passwords share: the hasher, the worker pool it
+// runs on, and the limits on guessing and on creating accounts.
+struct PasswordServices {
+    const PasswordHasher &hasher;
+    HashingPool &pool;
+    LoginThrottle &loginThrottle;
+    RateWindow &registrations; // per address
+
+    // ApiError 429 when the address has created too many accounts lately.
+    void admitRegistration(const QHostAddress &source, const QDateTime &now);
+};
+
 // Registration, sign-in, token refresh, sign-out and the profile.
+// Registration and sign-in answer later, once the password work is done.
 class AuthApi
 {
 public:
-    AuthApi(AccountStore &accounts, TokenStore &tokens, const PasswordHasher &hasher, LoginThrottle &throttle, EventHub &events, Clock clock);
+    AuthApi(AccountStore &accounts, TokenStore &tokens, PasswordServices passwords, EventHub &events, Clock clock);
 
     void registerRoutes(HttpServer &server);
 
@@ -25,8 +40,8 @@ public:
     static void checkNewPassword(const QString &password);
 
 private:
-    HttpReply registerAccount(const HttpRequest &request);
-    HttpReply login(const HttpRequest &request);
+    std::optional<HttpReply> registerAccount(const HttpRequest &request);
+    std::optional<HttpReply> login(const HttpRequest &request);
     HttpReply refresh(const HttpRequest &request);
     HttpReply logout(const HttpRequest &request);
     HttpReply me(const HttpRequest &request);
@@ -35,8 +50,7 @@ private:
 
     AccountStore &m_accounts;
     TokenStore &m_tokens;
-    const PasswordHasher &m_hasher;
-    LoginThrottle &m_throttle;
+    PasswordServices m_passwords;
     EventHub &m_events;
     Clock m_clock;
 };

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <exception>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +45,8 @@ QString overview()
     return u"Usage: tovana-service <command> [options]\n"
            "\n"
            "Commands:\n"
-           "  serve      --data DIR [--listen HOST:PORT]   run the service\n"
+           "  serve      --data DIR [--listen HOST:PORT] [--max-connections N] [--hash-workers N]\n"
+           "             [--header-timeout S] [--body-timeout S] [--idle-timeout S]   run the service\n"
            "  add-app    --data DIR --name NAME [--description TEXT] --redirect-uri URI [--redirect-uri URI ...]\n"
            "             register an application; prints its client id and sender key as JSON\n"
            "  seed-demo  --data DIR [--email E] [--username U] [--password P] [--redirect-uri URI ...]\n"
@@ -122,6 +124,27 @@ std::optional<std::pair<QHostAddress, quint16>> parseListen(const QString &text)
     return std::pair{address, quint16(port)};
 }
 
+// Connections are capped below the descriptor limit; let that limit be as
+// high as the system allows for this process.
+void raiseDescriptorLimit()
+{
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// A positive whole number from an option, or nothing.
+std::optional<int> positiveOption(const QCommandLineParser &parser, const QCommandLineOption &option, int maximum)
+{
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (!ok || value < 1 || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
 int serve(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -130,13 +153,38 @@ int serve(const QStringList &arguments)
     const QCommandLineOption listenOption(u"listen"_s, u"Address and port to listen on; port 0 picks a free one. Default 127.0.0.1:8787."_s, u"HOST:PORT"_s,
                                           u"127.0.0.1:8787"_s);
     parser.addOption(listenOption);
+    ServiceConfig config;
+    const ConnectionLimits defaults = config.connections;
+    auto seconds = [](std::chrono::milliseconds value) { return QString::number(value.count() / 1000); };
+    const QCommandLineOption headerTimeoutOption(u"header-timeout"_s, u"Seconds a request may take to send its line and headers."_s, u"S"_s,
+                                                 seconds(defaults.headerTimeout));
+    const QCommandLineOption bodyTimeoutOption(u"body-timeout"_s, u"Seconds a request may take to send its body."_s, u"S"_s, seconds(defaults.bodyTimeout));
+    const QCommandLineOption idleTimeoutOption(u"idle-timeout"_s, u"Seconds a kept-alive connection may sit idle."_s, u"S"_s, seconds(defaults.idleTimeout));
+    const QCommandLineOption maxConnectionsOption(u"max-connections"_s, u"Open connections at most; more are refused with 503."_s, u"N"_s,
+                                                  QString::number(defaults.maxConnections));
+    const QCommandLineOption hashWorkersOption(u"hash-workers"_s, u"Threads for password hashing."_s, u"N"_s, QString::number(config.hashWorkers));
+    parser.addOptions({headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, maxConnectionsOption, hashWorkersOption});
     if (const std::optional<int> stop = parse(parser, arguments, {u"data"_s}))
         return *stop;
     const auto listen = parseListen(parser.value(listenOption));
     if (!listen)
         return usageError(u"--listen wants HOST:PORT, e.g. 127.0.0.1:8787"_s, helpOf(parser, arguments));
+    const std::optional<int> headerTimeout = positiveOption(parser, headerTimeoutOption, 3600);
+    const std::optional<int> bodyTimeout = positiveOption(parser, bodyTimeoutOption, 3600);
+    const std::optional<int> idleTimeout = positiveOption(parser, idleTimeoutOption, 3600);
+    if (!headerTimeout || !bodyTimeout || !idleTimeout)
+        return usageError(u"timeouts are whole seconds from 1 to 3600"_s, helpOf(parser, arguments));
+    const std::optional<int> maxConnections = positiveOption(parser, maxConnectionsOption, 1000000);
+    const std::optional<int> hashWorkers = positiveOption(parser, hashWorkersOption, 64);
+    if (!maxConnections || !hashWorkers)
+        return usageError(u"--max-connections and --hash-workers want a positive number"_s, helpOf(parser, arguments));
+    config.connections.headerTimeout = std::chrono::seconds(*headerTimeout);
+    config.connections.bodyTimeout = std::chrono::seconds(*bodyTimeout);
+    config.connections.idleTimeout = std::chrono::seconds(*idleTimeout);
+    config.connections.maxConnections = *maxConnections;
+    config.hashWorkers = *hashWorkers;
+    raiseDescriptorLimit();
 
-    ServiceConfig config;
     try {
         config.databasePath = Database::fileInDataDirectory(parser.value(dataOption));
     } catch (const std::exception &error) {
@@ -171,10 +219,8 @@ int serve(const QStringList &arguments)
     out().flush();
 
     SignalWatcher watcher;
-    QObject::connect(&watcher, &SignalWatcher::terminationRequested, qApp, [&service] {
-        service->closeStreams();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, service.get(), &Service::shutDown);
+    QObject::connect(service.get(), &Service::stopped, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     const int result = QCoreApplication::exec();
     service.reset();
     return result == 0 ? Cli::Success : Cli::Failure;

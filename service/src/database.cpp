@@ -75,12 +75,22 @@ const char *const schemaV1[] = {
 
 QString Database::fileInDataDirectory(const QString &directory)
 {
+    constexpr QFile::Permissions ownerOnlyDirectory = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+    // The owner, group and others bits; Qt also reports what the current
+    // user may do, which is beside the point here.
+    const auto mode = [](const QString &file) {
+        return QFileInfo(file).permissions()
+            & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+               | QFile::WriteOther | QFile::ExeOther);
+    };
     QDir dir(directory);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(directory))
-            throw DatabaseError("cannot create the data directory " + directory.toStdString());
-        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    if (!dir.exists() && !QDir().mkpath(directory))
+        throw DatabaseError("cannot create the data directory " + directory.toStdString());
+    // Tightened on every start, not only when created: a directory made by
+    // hand or restored from a backup may be open to everyone on the machine.
+    if (!QFile::setPermissions(directory, ownerOnlyDirectory) || mode(directory) != ownerOnlyDirectory)
+        throw DatabaseError("cannot make the data directory " + directory.toStdString() + " private to its owner (mode 0700); is it yours?");
     const QString path = dir.absoluteFilePath(QStringLiteral("tovana.sqlite3"));
     if (!QFileInfo::exists(path)) {
         // Created here rather than by SQLite so that it is private from the
@@ -89,7 +99,12 @@ QString Database::fileInDataDirectory(const QString &directory)
         if (!file.open(QIODevice::WriteOnly))
             throw DatabaseError("cannot create " + path.toStdString());
         file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(file))
+            continue;
+        if (!QFile::setPermissions(file, ownerOnlyFile) || mode(file) != ownerOnlyFile)
+            throw DatabaseError("cannot make " + file.toStdString() + " private to its owner (mode 0600); is it yours?");
     }
     return path;
 }

@@ -1,11 +1,13 @@
 #include "httpserver.h"
 
+#include "connectionwatch.h"
+#include "guardedtcpserver.h"
 #include "requestsizeguard.h"
+#include "textrules.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTcpSocket>
-#include <QUrl>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,8 @@ namespace
 
 // Room for the request line and headers on top of the body limit.
 constexpr qint64 headerAllowance = 16 * 1024;
+// Requests a client may send ahead while an earlier answer is in the works.
+constexpr qsizetype maxWaitingRequests = 8;
 
 QByteArray reasonPhrase(int status)
 {
@@ -25,6 +29,8 @@ QByteArray reasonPhrase(int status)
         return "OK";
     case 201:
         return "Created";
+    case 204:
+        return "No Content";
     case 400:
         return "Bad Request";
     case 401:
@@ -35,6 +41,8 @@ QByteArray reasonPhrase(int status)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 409:
         return "Conflict";
     case 413:
@@ -43,6 +51,8 @@ QByteArray reasonPhrase(int status)
         return "Too Many Requests";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -81,29 +91,79 @@ QStringList splitPath(const QUrl &url)
     return decoded;
 }
 
+// The methods a path answers to, for Allow.
+QByteArray allowHeader(const QList<QHttpServerRequest::Method> &methods)
+{
+    QList<QByteArray> names;
+    const auto add = [&names](const QByteArray &name) {
+        if (!names.contains(name))
+            names.append(name);
+    };
+    for (const QHttpServerRequest::Method method : methods) {
+        add(methodName(method));
+        if (method == QHttpServerRequest::Method::Get)
+            add("HEAD");
+    }
+    add("OPTIONS");
+    return names.join(", ");
+}
+
 } // namespace
+
+QByteArray HttpRequest::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
 
 QString HttpRequest::bearerToken() const
 {
-    const QByteArray header = raw.value("authorization").trimmed();
-    if (header.size() < 7 || qstrnicmp(header.constData(), "bearer ", 7) != 0)
+    const QByteArray value = header("authorization").trimmed();
+    if (value.size() < 7 || qstrnicmp(value.constData(), "bearer ", 7) != 0)
         return {};
-    return QString::fromLatin1(header.mid(7).trimmed());
+    return QString::fromLatin1(value.mid(7).trimmed());
 }
 
 std::optional<QString> HttpRequest::queryValue(const QString &key) const
 {
-    const QStringList values = raw.query().allQueryItemValues(key, QUrl::FullyEncoded);
+    const QStringList values = QUrlQuery(url).allQueryItemValues(key, QUrl::FullyEncoded);
     if (values.isEmpty())
         return std::nullopt;
-    QString value = values.last();
-    value.replace(u'+', u' ');
-    return QUrl::fromPercentEncoding(value.toUtf8());
+    QByteArray encoded = values.last().toLatin1();
+    encoded.replace('+', ' ');
+    const std::optional<QString> text = TextRules::strictUtf8(QByteArray::fromPercentEncoding(encoded));
+    if (!text || !TextRules::isClean(*text))
+        throw ApiError::badRequest(u"参数 %1 包含无效字符"_s.arg(key));
+    return text;
 }
 
-HttpServer::HttpServer(qint64 maxBodyBytes, QObject *parent)
+PendingReply HttpRequest::later() const
+{
+    return server->issueLater(socket);
+}
+
+void PendingReply::finish(const std::function<HttpReply()> &produce) const
+{
+    HttpReply reply;
+    try {
+        reply = produce();
+    } catch (const ApiError &error) {
+        reply = HttpReply{error.status, HttpServer::errorBody(error), {}};
+    } catch (const std::exception &error) {
+        qCWarning(lcHttp) << "request failed:" << error.what();
+        reply = HttpReply{500, HttpServer::errorBody({500, u"internal_error"_s, u"服务器内部错误"_s}), {}};
+    }
+    if (m_server)
+        m_server->finishLater(m_socket, m_ticket, reply);
+}
+
+HttpServer::HttpServer(qint64 maxBodyBytes, const ConnectionLimits &limits, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_maxBodyBytes(maxBodyBytes)
+    , m_limits(limits)
 {
 }
 
@@ -114,16 +174,42 @@ void HttpServer::route(QHttpServerRequest::Method method, const QString &pattern
 
 quint16 HttpServer::start(const QHostAddress &address, quint16 port, QString *error)
 {
-    const QByteArray rejection = jsonResponse(413, errorBody({413, u"payload_too_large"_s, u"请求内容过大"_s}), true);
-    auto *server = new GuardedTcpServer(m_maxBodyBytes + headerAllowance, rejection, this);
+    TransportAnswers answers;
+    answers.tooLarge = jsonResponse(413, errorBody({413, u"payload_too_large"_s, u"请求内容过大"_s}), true);
+    answers.timedOut = jsonResponse(408, errorBody({408, u"request_timeout"_s, u"请求超时"_s}), true);
+    answers.busy = jsonResponse(503, errorBody({503, u"service_busy"_s, u"服务器繁忙，请稍后再试"_s}), true, {{"Retry-After", "1"}});
+    auto *server = new GuardedTcpServer(m_limits, m_maxBodyBytes + headerAllowance, answers, this);
     if (!server->listen(address, port)) {
         if (error)
             *error = server->errorString();
         delete server;
         return 0;
     }
+    m_tcp = server;
+    connect(server, &GuardedTcpServer::drained, this, &HttpServer::drained);
     bind(server);
     return server->serverPort();
+}
+
+void HttpServer::beginShutdown()
+{
+    m_closing = true;
+    if (!m_tcp) {
+        Q_EMIT drained();
+        return;
+    }
+    const QList<QTcpSocket *> sockets = m_tcp->connections();
+    for (QTcpSocket *socket : sockets) {
+        ConnectionWatch *watch = ConnectionWatch::of(socket);
+        if (watch && watch->isIdle() && !m_pipelines.value(socket).awaited)
+            watch->closeGently();
+    }
+    m_tcp->stopAccepting();
+}
+
+int HttpServer::openConnections() const
+{
+    return m_tcp ? m_tcp->openConnections() : 0;
 }
 
 QJsonObject HttpServer::errorBody(const ApiError &error)
@@ -136,29 +222,39 @@ QByteArray HttpServer::statusLine(int status)
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
 }
 
-QByteArray HttpServer::jsonResponse(int status, const QJsonObject &body, bool close)
+QByteArray HttpServer::jsonResponse(int status, const QJsonObject &body, bool close, const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
     QByteArray response = statusLine(status);
-    response += "Content-Type: application/json; charset=utf-8\r\n"
-                "Cache-Control: no-store\r\n"
-                "X-Content-Type-Options: nosniff\r\n"
-                "Content-Length: "
-        + QByteArray::number(json.size()) + "\r\n";
+    bool typed = false;
+    for (const auto &[name, value] : headers) {
+        response += name + ": " + value + "\r\n";
+        typed = typed || name.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
     if (close)
         response += "Connection: close\r\n";
-    response += "\r\n";
+    if (status == 204)
+        return response + "\r\n";
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    if (!typed)
+        response += "Content-Type: application/json; charset=utf-8\r\n";
+    response += "Cache-Control: no-store\r\n"
+                "X-Content-Type-Options: nosniff\r\n"
+                "Content-Length: "
+        + QByteArray::number(json.size()) + "\r\n\r\n";
     response += json;
     return response;
 }
 
-std::optional<HttpReply> HttpServer::dispatch(const QHttpServerRequest &request, QTcpSocket *socket)
+std::optional<HttpReply> HttpServer::dispatch(HttpRequest &request)
 {
-    if (request.body().size() > m_maxBodyBytes)
+    if (request.body.size() > m_maxBodyBytes)
         throw ApiError{413, u"payload_too_large"_s, u"请求内容过大"_s};
 
-    const QStringList segments = splitPath(request.url());
-    bool pathKnown = false;
+    using Method = QHttpServerRequest::Method;
+    const QStringList segments = splitPath(request.url);
+    QList<Method> allowed;
+    const Route *chosen = nullptr;
+    QStringList chosenArguments;
     for (const Route &route : std::as_const(m_routes)) {
         if (route.segments.size() != segments.size())
             continue;
@@ -176,48 +272,142 @@ std::optional<HttpReply> HttpServer::dispatch(const QHttpServerRequest &request,
         }
         if (!matches)
             continue;
-        pathKnown = true;
-        if (route.method != request.method())
-            continue;
-        return route.handler(HttpRequest{request, socket, arguments});
+        allowed.append(route.method);
+        // HEAD runs the GET handler; its body is dropped on the way out.
+        const bool serves = route.method == request.method || (request.method == Method::Head && route.method == Method::Get);
+        if (serves && !chosen) {
+            chosen = &route;
+            chosenArguments = arguments;
+        }
     }
-    if (pathKnown)
-        throw ApiError{405, u"method_not_allowed"_s, u"不支持该请求方法"_s};
-    throw ApiError{404, u"not_found"_s, u"接口不存在"_s};
+    if (chosen) {
+        request.pathArguments = chosenArguments;
+        return chosen->handler(request);
+    }
+    if (allowed.isEmpty())
+        throw ApiError{404, u"not_found"_s, u"接口不存在"_s};
+    const QList<QPair<QByteArray, QByteArray>> allow{{"Allow", allowHeader(allowed)}};
+    if (request.method == Method::Options)
+        return HttpReply{204, {}, allow};
+    return HttpReply{405, errorBody({405, u"method_not_allowed"_s, u"不支持该请求方法"_s}), allow};
 }
 
-bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool HttpServer::handleRequest(const QHttpServerRequest &raw, QTcpSocket *socket)
 {
     if (RequestSizeGuard *guard = RequestSizeGuard::of(socket))
         guard->requestHandled();
+    ConnectionWatch *watch = ConnectionWatch::of(socket);
 
-    std::optional<HttpReply> reply;
-    try {
-        reply = dispatch(request, socket);
-    } catch (const ApiError &error) {
-        reply = HttpReply{error.status, errorBody(error)};
-    } catch (const std::exception &error) {
-        qCWarning(lcHttp) << "request failed:" << error.what();
-        reply = HttpReply{500, errorBody({500, u"internal_error"_s, u"服务器内部错误"_s})};
+    HttpRequest request;
+    request.method = raw.method();
+    request.url = raw.url();
+    request.headers = raw.headers();
+    request.body = raw.body();
+    request.remoteAddress = raw.remoteAddress();
+    request.head = watch ? watch->takeHead() : RequestHead{};
+    request.socket = socket;
+    request.server = this;
+
+    if (!m_pipelines.contains(socket)) {
+        m_pipelines.insert(socket, {});
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_pipelines.remove(socket); });
     }
-
-    const QByteArray line = methodName(request.method()) + ' ' + request.url().path().toUtf8();
-    if (!reply) {
-        qCInfo(lcHttp).noquote() << QString::fromUtf8(line) << "-> stream";
+    Pipeline &pipeline = m_pipelines[socket];
+    if (pipeline.awaited) {
+        // Answered in order once the earlier answer is out; a client that
+        // piles up more than a few is not one worth waiting for.
+        if (pipeline.waiting.size() >= maxWaitingRequests && watch)
+            watch->closeGently();
+        else
+            pipeline.waiting.append(request);
         return true;
     }
-    qCInfo(lcHttp).noquote() << QString::fromUtf8(line) << "->" << reply->status;
-    const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
-    QByteArray response = jsonResponse(reply->status, reply->body, close);
+    process(std::move(request));
+    return true;
+}
+
+void HttpServer::process(HttpRequest request)
+{
+    m_issuedTicket = 0;
+    std::optional<HttpReply> reply;
+    try {
+        reply = dispatch(request);
+    } catch (const ApiError &error) {
+        reply = HttpReply{error.status, errorBody(error), {}};
+    } catch (const std::exception &error) {
+        qCWarning(lcHttp) << "request failed:" << error.what();
+        reply = HttpReply{500, errorBody({500, u"internal_error"_s, u"服务器内部错误"_s}), {}};
+    }
+    const quint64 ticket = std::exchange(m_issuedTicket, 0);
+
+    if (!reply) {
+        const QByteArray line = methodName(request.method) + ' ' + request.url.path().toUtf8();
+        if (ticket && request.socket) {
+            Pipeline &pipeline = m_pipelines[request.socket];
+            pipeline.awaited = ticket;
+            pipeline.awaitedRequest = request;
+            qCInfo(lcHttp).noquote() << QString::fromUtf8(line) << "-> later";
+        } else {
+            qCInfo(lcHttp).noquote() << QString::fromUtf8(line) << "-> stream";
+        }
+        return;
+    }
+    respond(request, *reply);
+}
+
+void HttpServer::respond(const HttpRequest &request, const HttpReply &reply)
+{
+    QTcpSocket *socket = request.socket;
+    if (!socket)
+        return;
+    qCInfo(lcHttp).noquote() << QString::fromUtf8(methodName(request.method) + ' ' + request.url.path().toUtf8()) << "->" << reply.status;
+    const bool close = !request.head.keepAlive || m_closing;
+    QByteArray response = jsonResponse(reply.status, reply.body, close, reply.headers);
     // An answer to HEAD carries the head alone; the client reads no body
     // after it, so body bytes would be taken for the next response on this
     // connection.
-    if (request.method() == QHttpServerRequest::Method::Head)
+    if (request.method == QHttpServerRequest::Method::Head)
         response.truncate(response.indexOf("\r\n\r\n") + 4);
     socket->write(response);
-    if (close)
-        socket->disconnectFromHost();
-    return true;
+    ConnectionWatch *watch = ConnectionWatch::of(socket);
+    if (watch)
+        watch->answered();
+    if (close) {
+        if (watch)
+            watch->closeGently();
+        else
+            socket->disconnectFromHost();
+    }
+}
+
+PendingReply HttpServer::issueLater(QTcpSocket *socket)
+{
+    PendingReply pending;
+    pending.m_server = this;
+    pending.m_socket = socket;
+    pending.m_ticket = m_issuedTicket = ++m_nextTicket;
+    return pending;
+}
+
+void HttpServer::finishLater(QTcpSocket *socket, quint64 ticket, const HttpReply &reply)
+{
+    auto it = m_pipelines.find(socket);
+    if (!socket || it == m_pipelines.end() || it->awaited != ticket)
+        return;
+    const HttpRequest request = std::exchange(it->awaitedRequest, HttpRequest{});
+    it->awaited = 0;
+    respond(request, reply);
+    continuePipeline(socket);
+}
+
+void HttpServer::continuePipeline(QTcpSocket *socket)
+{
+    while (socket->state() == QAbstractSocket::ConnectedState) {
+        auto it = m_pipelines.find(socket);
+        if (it == m_pipelines.end() || it->awaited || it->waiting.isEmpty())
+            return;
+        process(it->waiting.takeFirst());
+    }
 }
 
 void HttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

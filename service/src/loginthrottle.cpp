@@ -1,45 +1,30 @@
 #include "loginthrottle.h"
 
-LoginThrottle::LoginThrottle(int maxFailures, qint64 windowSeconds)
-    : m_maxFailures(maxFailures)
-    , m_windowMs(windowSeconds * 1000)
+LoginThrottle::LoginThrottle(int maxFailures, qint64 windowSeconds, int maxFailuresPerAddress)
+    : m_perName(maxFailures, windowSeconds)
+    , m_perAddress(maxFailuresPerAddress, windowSeconds)
 {
 }
 
-QString LoginThrottle::key(const QString &identifier, const QHostAddress &source)
+QString LoginThrottle::nameKey(const QString &identifier, qint64 accountId, const QHostAddress &source)
 {
-    return identifier.toCaseFolded() + u'|' + source.toString();
+    // An account's e-mail and user name share one count.
+    const QString name = accountId ? u'#' + QString::number(accountId) : identifier.toCaseFolded();
+    return name + u'|' + source.toString();
 }
 
-void LoginThrottle::prune(QList<qint64> &failures, qint64 nowMs) const
+bool LoginThrottle::isBlocked(const QString &identifier, qint64 accountId, const QHostAddress &source, const QDateTime &now)
 {
-    failures.removeIf([&](qint64 at) { return at <= nowMs - m_windowMs; });
+    return m_perName.isFull(nameKey(identifier, accountId, source), now) || m_perAddress.isFull(source.toString(), now);
 }
 
-bool LoginThrottle::isBlocked(const QString &identifier, const QHostAddress &source, const QDateTime &now)
+void LoginThrottle::recordFailure(const QString &identifier, qint64 accountId, const QHostAddress &source, const QDateTime &now)
 {
-    auto it = m_failures.find(key(identifier, source));
-    if (it == m_failures.end())
-        return false;
-    prune(*it, now.toMSecsSinceEpoch());
-    if (it->isEmpty()) {
-        m_failures.erase(it);
-        return false;
-    }
-    return it->size() >= m_maxFailures;
+    m_perName.record(nameKey(identifier, accountId, source), now);
+    m_perAddress.record(source.toString(), now);
 }
 
-void LoginThrottle::recordFailure(const QString &identifier, const QHostAddress &source, const QDateTime &now)
+void LoginThrottle::recordSuccess(const QString &identifier, qint64 accountId, const QHostAddress &source)
 {
-    // Bound the memory an attacker can make us spend on made-up names.
-    if (m_failures.size() > 100000)
-        m_failures.clear();
-    QList<qint64> &failures = m_failures[key(identifier, source)];
-    prune(failures, now.toMSecsSinceEpoch());
-    failures.append(now.toMSecsSinceEpoch());
-}
-
-void LoginThrottle::recordSuccess(const QString &identifier, const QHostAddress &source)
-{
-    m_failures.remove(key(identifier, source));
+    m_perName.clear(nameKey(identifier, accountId, source));
 }

@@ -1,29 +1,30 @@
 #pragma once
 
+#include "ratewindow.h"
+
 #include <QDateTime>
-#include <QHash>
 #include <QHostAddress>
-#include <QList>
 #include <QString>
 
-// Slows down password guessing: after a number of failures for one name from
-// one address within a window, further attempts are refused until the window
-// has passed. Counting per address as well keeps a stranger from locking a
-// person out of their own account. Kept in memory; a restart forgets it.
+// Slows down password guessing. Failures count per account (whichever of
+// its names was typed), per typed name (for names without an account) and
+// per address across all names; past the limit further attempts are refused
+// until the window has passed. Counting a name or an account per address
+// keeps a stranger from locking a person out of their own account; the
+// wider limit per address keeps one address from trying name after name.
 class LoginThrottle
 {
 public:
-    LoginThrottle(int maxFailures = 5, qint64 windowSeconds = 15 * 60);
+    LoginThrottle(int maxFailures = 5, qint64 windowSeconds = 15 * 60, int maxFailuresPerAddress = 50);
 
-    [[nodiscard]] bool isBlocked(const QString &identifier, const QHostAddress &source, const QDateTime &now);
-    void recordFailure(const QString &identifier, const QHostAddress &source, const QDateTime &now);
-    void recordSuccess(const QString &identifier, const QHostAddress &source);
+    // `accountId` is 0 when the name belongs to no account.
+    [[nodiscard]] bool isBlocked(const QString &identifier, qint64 accountId, const QHostAddress &source, const QDateTime &now);
+    void recordFailure(const QString &identifier, qint64 accountId, const QHostAddress &source, const QDateTime &now);
+    void recordSuccess(const QString &identifier, qint64 accountId, const QHostAddress &source);
 
 private:
-    [[nodiscard]] static QString key(const QString &identifier, const QHostAddress &source);
-    void prune(QList<qint64> &failures, qint64 nowMs) const;
+    [[nodiscard]] static QString nameKey(const QString &identifier, qint64 accountId, const QHostAddress &source);
 
-    int m_maxFailures;
-    qint64 m_windowMs;
-    QHash<QString, QList<qint64>> m_failures;
+    RateWindow m_perName;
+    RateWindow m_perAddress;
 };

@@ -6,6 +6,7 @@
 #include "tokenstore.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -15,14 +16,17 @@ namespace
 const QString messageMissing = u"消息不存在"_s;
 constexpr int maxFilterLength = 200;
 
-// Ids are positive integers in text form; anything else names no message.
+// Ids are positive integers written the one way the service writes them:
+// digits only, no sign, no leading zero, no blanks. Anything else names no
+// message, so that one message has one address.
 qint64 messageId(const HttpRequest &request)
 {
-    bool ok = false;
-    const qint64 id = request.pathArguments.value(0).toLongLong(&ok);
-    if (!ok || id <= 0)
+    const QString text = request.pathArguments.value(0);
+    const bool canonical = !text.isEmpty() && text.size() <= 18 && text.at(0) != u'0'
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!canonical)
         throw ApiError::notFound(messageMissing);
-    return id;
+    return text.toLongLong();
 }
 
 int positiveQueryInt(const HttpRequest &request, const QString &key, int fallback)
@@ -97,6 +101,9 @@ HttpReply MessageApi::list(const HttpRequest &request)
 std::optional<HttpReply> MessageApi::stream(const HttpRequest &request)
 {
     const Authenticated session = requireSession(request, m_tokens, m_clock());
+    // HEAD learns what a stream would start with, without holding one open.
+    if (request.method == QHttpServerRequest::Method::Head)
+        return HttpReply{200, {}, {{"Content-Type", "text/event-stream; charset=utf-8"}}};
     if (!m_events.hasRoomFor(session.accountId))
         throw ApiError::tooMany(u"实时连接过多，请关闭其他连接后重试"_s);
     m_events.open(session.accountId, session.sessionId, request.socket);

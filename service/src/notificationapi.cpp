@@ -33,7 +33,7 @@ HttpReply NotificationApi::send(const HttpRequest &request)
     if (!application)
         throw ApiError::unauthorized(u"发送密钥无效"_s);
 
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     static const QRegularExpression accountShape(u"^[0-9]{10}$"_s);
     const QString accountNumber = JsonRequest::requiredString(body, u"account"_s).trimmed();
     if (!accountShape.match(accountNumber).hasMatch())

@@ -4,14 +4,18 @@
 #include "applicationstore.h"
 #include "authapi.h"
 #include "authorizationcodes.h"
+#include "hashingpool.h"
 #include "jsonrequest.h"
 #include "loginthrottle.h"
 #include "passwordhasher.h"
+#include "ratewindow.h"
 #include "redirecturi.h"
+#include "textrules.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,31 +31,35 @@ ApiError invalidGrant(const QString &message)
 // asks; the JSON form that the rest of the service speaks works too.
 QJsonObject tokenRequestBody(const HttpRequest &request)
 {
-    const QByteArray contentType = request.raw.value("content-type").toLower();
+    const QByteArray contentType = request.header("content-type").toLower();
     if (!contentType.startsWith("application/x-www-form-urlencoded"))
-        return JsonRequest::object(request.raw.body());
+        return JsonRequest::object(request.body);
     QJsonObject object;
-    const QString text = QString::fromUtf8(request.raw.body());
-    for (const QString &pair : text.split(u'&', Qt::SkipEmptyParts)) {
-        auto decode = [](QString part) {
-            part.replace(u'+', u' ');
-            return QUrl::fromPercentEncoding(part.toUtf8());
+    for (const QByteArray &pair : request.body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        auto decode = [](QByteArray part) {
+            part.replace('+', ' ');
+            const std::optional<QString> text = TextRules::strictUtf8(QByteArray::fromPercentEncoding(part));
+            if (!text || !TextRules::isClean(*text))
+                throw ApiError::badRequest(u"请求内容包含无效字符"_s);
+            return *text;
         };
-        object.insert(decode(pair.section(u'=', 0, 0)), decode(pair.section(u'=', 1)));
+        const qsizetype equals = pair.indexOf('=');
+        object.insert(decode(pair.left(equals)), decode(equals < 0 ? QByteArray() : pair.mid(equals + 1)));
     }
     return object;
 }
 
 } // namespace
 
-OAuthApi::OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes, const PasswordHasher &hasher,
-                   LoginThrottle &throttle, Clock clock)
+OAuthApi::OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes, PasswordServices passwords,
+                   Clock clock)
     : m_applications(applications)
     , m_accounts(accounts)
     , m_tokens(tokens)
     , m_codes(codes)
-    , m_hasher(hasher)
-    , m_throttle(throttle)
+    , m_passwords(passwords)
     , m_clock(std::move(clock))
 {
 }
@@ -114,18 +122,18 @@ HttpReply OAuthApi::lookup(const HttpRequest &request)
 HttpReply OAuthApi::authorize(const HttpRequest &request)
 {
     const Authenticated session = requireSession(request, m_tokens, m_clock());
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     Application application;
     const ApprovalRequest approval = approvalRequest(body, &application);
     const QString redirectTo = redirectWithCode(approval, application, session.accountId);
     return {200, {{u"data"_s, QJsonObject{{u"redirect_to"_s, redirectTo}}}}};
 }
 
-HttpReply OAuthApi::quickAccount(const HttpRequest &request)
+std::optional<HttpReply> OAuthApi::quickAccount(const HttpRequest &request)
 {
     static const QRegularExpression usernamePattern(u"^[A-Za-z0-9][A-Za-z0-9._-]{2,31}$"_s);
 
-    const QJsonObject body = JsonRequest::object(request.raw.body());
+    const QJsonObject body = JsonRequest::object(request.body);
     Application application;
     const ApprovalRequest approval = approvalRequest(body, &application);
     const QString username = JsonRequest::requiredString(body, u"username"_s);
@@ -138,35 +146,66 @@ HttpReply OAuthApi::quickAccount(const HttpRequest &request)
     const QString password = JsonRequest::requiredString(body, u"password"_s);
 
     const QDateTime now = m_clock();
-    if (m_throttle.isBlocked(username, request.raw.remoteAddress(), now))
-        throw ApiError::tooMany(u"尝试次数过多，请稍后再试"_s);
-
-    std::optional<Account> account = m_accounts.findByUsername(username);
-    const bool created = !account;
-    if (account) {
-        if (!m_hasher.verify(password, account->passwordHash)) {
-            m_throttle.recordFailure(username, request.raw.remoteAddress(), now);
-            throw ApiError::unauthorized(u"用户名或密码错误"_s);
-        }
-        m_throttle.recordSuccess(username, request.raw.remoteAddress());
+    const QHostAddress source = request.remoteAddress;
+    const std::optional<Account> existing = m_accounts.findByUsername(username);
+    const qint64 accountId = existing ? existing->id : 0;
+    if (existing) {
+        if (m_passwords.loginThrottle.isBlocked(username, accountId, source, now))
+            throw ApiError::tooMany(u"尝试次数过多，请稍后再试"_s);
     } else {
         AuthApi::checkNewPassword(password);
-        AccountStore::CreateError error = AccountStore::CreateError::None;
-        account = m_accounts.create(email, username, username, m_hasher.hash(password), now, &error);
-        if (!account) {
-            throw ApiError::conflict(error == AccountStore::CreateError::EmailTaken ? u"该邮箱已被其他账号使用"_s : u"该用户名已被使用"_s);
-        }
+        m_passwords.admitRegistration(source, now);
     }
 
-    const QString redirectTo = redirectWithCode(approval, application, account->id);
-    return {200,
-            {{u"data"_s,
-              QJsonObject{
-                  {u"redirect_to"_s, redirectTo},
-                  {u"account"_s, account->accountNumber},
-                  {u"username"_s, account->username},
-                  {u"created"_s, created},
-              }}}};
+    // Verifying the password of the account, or hashing the new one, runs on
+    // the worker pool; the rest follows here when it is done.
+    const PendingReply reply = request.later();
+    auto hashOrValid = std::make_shared<QString>();
+    const QString storedHash = existing ? existing->passwordHash : QString();
+    const bool queued = m_passwords.pool.submit(
+        [hashOrValid, password, storedHash, &hasher = m_passwords.hasher] {
+            if (storedHash.isEmpty())
+                *hashOrValid = hasher.hash(password);
+            else if (hasher.verify(password, storedHash))
+                *hashOrValid = storedHash;
+        },
+        [this, reply, hashOrValid, approval, application, username, email, accountId, source](bool ok) {
+            reply.finish([&] {
+                if (!ok)
+                    throw std::runtime_error("password work failed");
+                std::optional<Account> account;
+                if (accountId) {
+                    if (hashOrValid->isEmpty())
+                        throw ApiError::unauthorized(u"用户名或密码错误"_s);
+                    m_passwords.loginThrottle.recordSuccess(username, accountId, source);
+                    account = m_accounts.findById(accountId);
+                } else {
+                    AccountStore::CreateError error = AccountStore::CreateError::None;
+                    account = m_accounts.create(email, username, username, *hashOrValid, m_clock(), &error);
+                    if (!account)
+                        throw ApiError::conflict(error == AccountStore::CreateError::EmailTaken ? u"该邮箱已被其他账号使用"_s : u"该用户名已被使用"_s);
+                }
+                if (!account)
+                    throw ApiError::unauthorized(u"用户名或密码错误"_s);
+                const QString redirectTo = redirectWithCode(approval, application, account->id);
+                return HttpReply{200,
+                                 {{u"data"_s,
+                                   QJsonObject{
+                                       {u"redirect_to"_s, redirectTo},
+                                       {u"account"_s, account->accountNumber},
+                                       {u"username"_s, account->username},
+                                       {u"created"_s, !accountId},
+                                   }}},
+                                 {}};
+            });
+        });
+    if (!queued)
+        throw ApiError::busy();
+    if (existing)
+        m_passwords.loginThrottle.recordFailure(username, accountId, source, now);
+    else
+        m_passwords.registrations.record(source.toString(), now);
+    return std::nullopt;
 }
 
 HttpReply OAuthApi::token(const HttpRequest &request)

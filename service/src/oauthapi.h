@@ -1,13 +1,12 @@
 #pragma once
 
+#include "authapi.h"
 #include "clock.h"
 #include "httpserver.h"
 
 class AccountStore;
 class ApplicationStore;
 class AuthorizationCodes;
-class LoginThrottle;
-class PasswordHasher;
 class TokenStore;
 struct Application;
 
@@ -18,8 +17,7 @@ struct Application;
 class OAuthApi
 {
 public:
-    OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes, const PasswordHasher &hasher,
-             LoginThrottle &throttle, Clock clock);
+    OAuthApi(ApplicationStore &applications, AccountStore &accounts, TokenStore &tokens, AuthorizationCodes &codes, PasswordServices passwords, Clock clock);
 
     void registerRoutes(HttpServer &server);
 
@@ -33,7 +31,7 @@ private:
 
     HttpReply lookup(const HttpRequest &request);
     HttpReply authorize(const HttpRequest &request);
-    HttpReply quickAccount(const HttpRequest &request);
+    std::optional<HttpReply> quickAccount(const HttpRequest &request);
     HttpReply token(const HttpRequest &request);
 
     // The application, when the client id is known and the redirect URI is
@@ -46,7 +44,6 @@ private:
     AccountStore &m_accounts;
     TokenStore &m_tokens;
     AuthorizationCodes &m_codes;
-    const PasswordHasher &m_hasher;
-    LoginThrottle &m_throttle;
+    PasswordServices m_passwords;
     Clock m_clock;
 };

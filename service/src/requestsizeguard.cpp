@@ -1,5 +1,7 @@
 #include "requestsizeguard.h"
 
+#include "connectionwatch.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -56,6 +58,9 @@ void RequestSizeGuard::onReadyRead()
 void RequestSizeGuard::reject()
 {
     m_rejected = true;
+    // From here this guard decides when the connection ends.
+    if (ConnectionWatch *watch = ConnectionWatch::of(m_socket))
+        watch->release();
     // Detach the HTTP parser for good; from here on this guard owns the
     // connection's input.
     disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
@@ -65,22 +70,6 @@ void RequestSizeGuard::reject()
     m_drained = m_socket->readAll().size();
     m_socket->write(m_rejection);
     QTimer::singleShot(drainMilliseconds, m_socket, [socket = m_socket] { socket->disconnectFromHost(); });
-}
-
-GuardedTcpServer::GuardedTcpServer(qint64 requestLimit, QByteArray rejection, QObject *parent)
-    : QTcpServer(parent)
-    , m_requestLimit(requestLimit)
-    , m_rejection(std::move(rejection))
-{
-}
-
-void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
-{
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        return;
-    }
-    new RequestSizeGuard(socket, m_requestLimit, m_rejection);
-    addPendingConnection(socket);
+    // A client that does not read the answer does not keep the connection.
+    QTimer::singleShot(2 * drainMilliseconds, m_socket, [socket = m_socket] { socket->abort(); });
 }

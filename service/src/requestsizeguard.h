@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTcpServer>
 
 class QTcpSocket;
 
@@ -35,21 +34,4 @@ private:
     qint64 m_received = 0;
     qint64 m_drained = 0;
     bool m_rejected = false;
-};
-
-// A TCP server whose connections each get a RequestSizeGuard before the HTTP
-// server connects its own parser, so the guard always sees the bytes first.
-class GuardedTcpServer : public QTcpServer
-{
-    Q_OBJECT
-
-public:
-    GuardedTcpServer(qint64 requestLimit, QByteArray rejection, QObject *parent = nullptr);
-
-protected:
-    void incomingConnection(qintptr socketDescriptor) override;
-
-private:
-    qint64 m_requestLimit;
-    QByteArray m_rejection;
 };

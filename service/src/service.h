@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "connectionlimits.h"
 #include "passwordhasher.h"
 #include "tokenstore.h"
 
@@ -16,12 +17,14 @@ class AuthApi;
 class AuthorizationCodes;
 class Database;
 class EventHub;
+class HashingPool;
 class HttpServer;
 class LoginThrottle;
 class MessageApi;
 class MessageStore;
 class NotificationApi;
 class OAuthApi;
+class RateWindow;
 
 struct ServiceConfig {
     QString databasePath; // Database::inMemory() for a throwaway service
@@ -31,7 +34,20 @@ struct ServiceConfig {
     std::chrono::milliseconds heartbeat{15000};
     qint64 maxBodyBytes = 64 * 1024;
     int maxStreamsPerAccount = 16;
+    ConnectionLimits connections;
+    // Password work: threads, and how many more calls may wait for one.
+    int hashWorkers = defaultHashWorkers();
+    int hashQueue = 64;
+    // New accounts per address within the window (registration and the
+    // quick account alike).
+    int registrationsPerAddress = 20;
+    qint64 registrationWindowSeconds = 60 * 60;
+    // How long shutdown waits for open answers and streams to go out.
+    std::chrono::milliseconds shutdownGrace{5000};
     Clock clock = systemClock();
+
+    // One core stays with the event loop.
+    static int defaultHashWorkers();
 };
 
 // The whole service in one object: it creates the stores on one database,
@@ -47,14 +63,20 @@ public:
     // Returns the port listened on, or 0 with `error` set.
     quint16 listen(const QHostAddress &address, quint16 port, QString *error = nullptr);
 
-    // Ends every event stream cleanly; for shutdown.
-    void closeStreams();
+    // For SIGTERM: stops accepting, ends every event stream with the end of
+    // its body, lets answers in the works go out, and emits `stopped` once
+    // every connection has ended or the grace time is up.
+    void shutDown();
+    [[nodiscard]] int openConnections() const;
 
     [[nodiscard]] Database &database() { return *m_database; }
     [[nodiscard]] AccountStore &accounts() { return *m_accounts; }
     [[nodiscard]] ApplicationStore &applications() { return *m_applications; }
     [[nodiscard]] MessageStore &messages() { return *m_messages; }
     [[nodiscard]] const PasswordHasher &passwordHasher() const { return m_hasher; }
+
+Q_SIGNALS:
+    void stopped();
 
 private:
     void purgeExpired();
@@ -68,6 +90,7 @@ private:
     std::unique_ptr<ApplicationStore> m_applications;
     std::unique_ptr<AuthorizationCodes> m_codes;
     std::unique_ptr<LoginThrottle> m_throttle;
+    std::unique_ptr<RateWindow> m_registrations;
     EventHub *m_events;
     HttpServer *m_http;
     std::unique_ptr<AuthApi> m_authApi;
@@ -75,4 +98,9 @@ private:
     std::unique_ptr<OAuthApi> m_oauthApi;
     std::unique_ptr<NotificationApi> m_notificationApi;
     QTimer m_maintenance;
+    QTimer m_shutdownGrace;
+    bool m_stopping = false;
+    // Last, so it goes first: work still running must find the hasher and
+    // the APIs it reports back to.
+    std::unique_ptr<HashingPool> m_pool;
 };

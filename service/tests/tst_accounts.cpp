@@ -134,7 +134,9 @@ void AccountsTest::profileAfterRegistration()
 
 void AccountsTest::accountNumbersAreTenRandomDigits()
 {
-    TestService server;
+    ServiceConfig config;
+    config.registrationsPerAddress = 100;
+    TestService server(config);
     static const QRegularExpression tenDigits(u"^[1-9][0-9]{9}$"_s);
     QSet<QString> seen;
     for (int i = 0; i < 25; ++i) {

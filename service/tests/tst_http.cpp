@@ -1,5 +1,6 @@
 #include "testservice.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -22,7 +23,64 @@ private Q_SLOTS:
     void markReadAcceptsTheLiteralNull();
     void headAnswerHasNoBody_data();
     void headAnswerHasNoBody();
+    void headAndOptionsOnEveryPath_data();
+    void headAndOptionsOnEveryPath();
+    void stalledConnectionsAreClosed_data();
+    void stalledConnectionsAreClosed();
+    void connectionIsKeptOnlyWhenAsked_data();
+    void connectionIsKeptOnlyWhenAsked();
+    void connectionsOverTheCapAreRefused();
+    void answersFollowTheOrderOfPipelinedRequests();
 };
+
+namespace
+{
+
+// Short deadlines, so that a stall is seen within a test's patience.
+ServiceConfig quickDeadlines()
+{
+    ServiceConfig config;
+    config.connections.headerTimeout = std::chrono::milliseconds(400);
+    config.connections.bodyTimeout = std::chrono::milliseconds(400);
+    config.connections.idleTimeout = std::chrono::milliseconds(400);
+    config.connections.lingerTimeout = std::chrono::milliseconds(400);
+    return config;
+}
+
+// A raw connection: the tests below are about what happens on the wire.
+struct RawClient {
+    explicit RawClient(const TestService &server)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        socket.waitForConnected(5000);
+    }
+    // Reads until the service closes; false when it has not within the time.
+    bool readUntilClosed(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            received += socket.readAll();
+        }
+        received += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }
+    bool readUntil(const QByteArray &text, int timeoutMs = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!received.contains(text) && timer.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            received += socket.readAll();
+        }
+        return received.contains(text);
+    }
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+} // namespace
 
 void HttpTest::malformedBodies_data()
 {
@@ -163,8 +221,8 @@ void HttpTest::headAnswerHasNoBody_data()
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("statusLine");
 
-    QTest::addRow("known path, other method") << "/api/v1/me"_ba
-                                              << "HTTP/1.1 405 "_ba;
+    QTest::addRow("GET path") << "/api/v1/me"_ba << "HTTP/1.1 401 "_ba;
+    QTest::addRow("known path, other method") << "/api/v1/auth/login"_ba << "HTTP/1.1 405 "_ba;
     QTest::addRow("unknown path") << "/api/v1/nothing"_ba
                                   << "HTTP/1.1 404 "_ba;
 }
@@ -191,6 +249,146 @@ void HttpTest::headAnswerHasNoBody()
     QVERIFY(answer.left(headEnd).contains("Content-Length: "));
     const QByteArray rest = answer.mid(headEnd + 4);
     QVERIFY2(rest.startsWith("HTTP/1.1 401 "), rest.left(80).constData());
+}
+
+void HttpTest::headAndOptionsOnEveryPath_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QByteArray>("header"); // a header line the answer carries
+
+    QTest::addRow("HEAD on the message list") << "HEAD /api/v1/messages HTTP/1.1"_ba << "HTTP/1.1 200 "_ba
+                                              << "Content-Type: application/json"_ba;
+    QTest::addRow("HEAD on the stream is not held open") << "HEAD /api/v1/messages/stream HTTP/1.1"_ba << "HTTP/1.1 200 "_ba
+                                                         << "Content-Type: text/event-stream"_ba;
+    QTest::addRow("HEAD on a POST path") << "HEAD /api/v1/auth/login HTTP/1.1"_ba << "HTTP/1.1 405 "_ba << "Allow: POST, OPTIONS"_ba;
+    QTest::addRow("OPTIONS on a GET path") << "OPTIONS /api/v1/messages HTTP/1.1"_ba << "HTTP/1.1 204 "_ba << "Allow: GET, HEAD, OPTIONS"_ba;
+    QTest::addRow("OPTIONS on a message") << "OPTIONS /api/v1/messages/7 HTTP/1.1"_ba << "HTTP/1.1 204 "_ba << "Allow: DELETE, OPTIONS"_ba;
+}
+
+void HttpTest::headAndOptionsOnEveryPath()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, statusLine);
+    QFETCH(QByteArray, header);
+
+    TestService server;
+    const TestSession session = server.registerAccount(u"head@example.com"_s);
+    RawClient client(server);
+    client.socket.write(request + "\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + session.accessToken.toLatin1() + "\r\n\r\n");
+    // The next answer on the connection must follow right after the head.
+    client.socket.write("GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QVERIFY(client.readUntilClosed(5000));
+    const QByteArray &answer = client.received;
+    QVERIFY2(answer.startsWith(statusLine), answer.left(80).constData());
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    QVERIFY2(answer.left(headEnd).contains(header), answer.left(headEnd).constData());
+    // Neither HEAD nor 204 carries a body.
+    const QByteArray rest = answer.mid(headEnd + 4);
+    QVERIFY2(rest.startsWith("HTTP/1.1 401 "), rest.left(80).constData());
+}
+
+void HttpTest::stalledConnectionsAreClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answerStart"); // empty: closed without a word
+
+    QTest::addRow("nothing sent") << QByteArray() << QByteArray();
+    QTest::addRow("half a request line") << "GET /api/v1/mess"_ba << "HTTP/1.1 408 "_ba;
+    QTest::addRow("unfinished headers") << "GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\n"_ba << "HTTP/1.1 408 "_ba;
+    QTest::addRow("unfinished body") << "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"lo"_ba
+                                     << "HTTP/1.1 408 "_ba;
+    QTest::addRow("idle after an answer") << "GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"_ba << "HTTP/1.1 401 "_ba;
+}
+
+void HttpTest::stalledConnectionsAreClosed()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answerStart);
+
+    TestService server(quickDeadlines());
+    RawClient client(server);
+    client.socket.write(sent);
+    QVERIFY(client.readUntilClosed(3000));
+    QVERIFY2(client.received.startsWith(answerStart), client.received.left(80).constData());
+    if (answerStart.isEmpty())
+        QVERIFY(client.received.isEmpty());
+    // Exactly one answer: nothing follows an idle connection's answer.
+    QCOMPARE(client.received.count("HTTP/1.1 "), answerStart.isEmpty() ? 0 : 1);
+    QCOMPARE(server.get(u"/api/v1/me"_s).status, 401);
+}
+
+void HttpTest::connectionIsKeptOnlyWhenAsked_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("kept");
+
+    QTest::addRow("HTTP/1.0") << "GET /api/v1/me HTTP/1.0\r\n\r\n"_ba << false;
+    QTest::addRow("HTTP/1.0 with keep-alive") << "GET /api/v1/me HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"_ba << true;
+    QTest::addRow("HTTP/1.1") << "GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"_ba << true;
+    QTest::addRow("HTTP/1.1 with close") << "GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Close\r\n\r\n"_ba << false;
+}
+
+void HttpTest::connectionIsKeptOnlyWhenAsked()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, kept);
+
+    TestService server;
+    RawClient client(server);
+    client.socket.write(request);
+    QVERIFY(client.readUntil("请先登录"));
+    QCOMPARE(client.received.contains("Connection: close"), !kept);
+    if (!kept) {
+        QVERIFY(client.readUntilClosed(2000));
+        return;
+    }
+    // Still there for the next request.
+    client.received.clear();
+    client.socket.write(request);
+    QVERIFY(client.readUntil("请先登录"));
+}
+
+void HttpTest::connectionsOverTheCapAreRefused()
+{
+    ServiceConfig config;
+    config.connections.maxConnections = 3;
+    TestService server(config);
+
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(server));
+        // Half a request, so the service has surely taken the connection.
+        held.back()->socket.write("GET /api/v1/me HTTP/1.1\r\n");
+        held.back()->socket.flush();
+    }
+    QTest::qWait(100);
+    RawClient refused(server);
+    QVERIFY(refused.readUntilClosed(3000));
+    QVERIFY2(refused.received.startsWith("HTTP/1.1 503 "), refused.received.left(80).constData());
+    QVERIFY(refused.received.contains("\"code\":\"service_busy\""));
+
+    // A place that frees up is available again.
+    held.pop_back();
+    QTRY_COMPARE_WITH_TIMEOUT(server.service().openConnections(), 2, 3000);
+    QCOMPARE(server.get(u"/api/v1/me"_s).status, 401);
+}
+
+void HttpTest::answersFollowTheOrderOfPipelinedRequests()
+{
+    TestService server;
+    RawClient client(server);
+    // The registration is answered later, off the event loop; the profile
+    // request behind it must still be answered second.
+    const QByteArray body = R"({"email":"pipe@example.com","password":"pipe-password"})"_ba;
+    client.socket.write("POST /api/v1/auth/register HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    client.socket.write("GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QVERIFY(client.readUntilClosed(5000));
+    QVERIFY2(client.received.startsWith("HTTP/1.1 201 "), client.received.left(80).constData());
+    const qsizetype second = client.received.indexOf("HTTP/1.1 401 ");
+    QVERIFY(second > 0);
+    QVERIFY(client.received.indexOf("access_token") < second);
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

@@ -36,13 +36,13 @@ QByteArray TestReply::header(const QByteArray &name) const
     return {};
 }
 
-TestService::TestService(ServiceConfig overrides)
+TestService::TestService(ServiceConfig overrides, PasswordHasher::Cost cost)
     : m_now(std::make_shared<QDateTime>(startTime))
 {
     QLoggingCategory::setFilterRules(u"tovana.service.http.info=false"_s);
     ServiceConfig config = std::move(overrides);
     config.databasePath = Database::inMemory();
-    config.passwordCost = PasswordHasher::Cost::Minimum;
+    config.passwordCost = cost;
     config.clock = [now = m_now] { return *now; };
     m_service = std::make_unique<Service>(config);
     QString error;

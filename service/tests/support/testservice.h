@@ -41,12 +41,14 @@ class TestService
 public:
     static const QDateTime startTime;
 
-    explicit TestService(ServiceConfig overrides = {});
+    // Passwords are hashed at the minimum cost unless a test needs the real one.
+    explicit TestService(ServiceConfig overrides = {}, PasswordHasher::Cost cost = PasswordHasher::Cost::Minimum);
     ~TestService();
 
     [[nodiscard]] Service &service() { return *m_service; }
     [[nodiscard]] QNetworkAccessManager &network() { return m_network; }
     [[nodiscard]] QUrl url(const QString &pathAndQuery) const;
+    [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] QDateTime now() const { return *m_now; }
     void advance(qint64 seconds) { *m_now = m_now->addSecs(seconds); }
 
