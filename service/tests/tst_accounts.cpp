@@ -2,7 +2,11 @@
 #include "database.h"
 #include "testservice.h"
 
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -24,6 +28,10 @@ private Q_SLOTS:
     void accountNumbersAreTenRandomDigits();
     void passwordsAreStoredAsArgon2idHashes();
     void repeatedWrongPasswordsAreThrottled();
+    void guessesCountPerAccountWhicheverNameIsTyped();
+    void unknownNamesAreThrottledPerAddress();
+    void registrationsAreThrottledPerAddress();
+    void hashingLeavesTheEventLoopFree();
 };
 
 void AccountsTest::registration_data()
@@ -172,6 +180,93 @@ void AccountsTest::repeatedWrongPasswordsAreThrottled()
     // Once the window has passed the right password works again.
     server.advance(16 * 60);
     QCOMPARE(server.post(u"/api/v1/auth/login"_s, right).status, 200);
+}
+
+void AccountsTest::guessesCountPerAccountWhicheverNameIsTyped()
+{
+    TestService server;
+    AccountStore::CreateError error = AccountStore::CreateError::None;
+    QVERIFY(server.service().accounts().create(u"sun@example.com"_s, u"sun"_s, u"小孙"_s, server.service().passwordHasher().hash(u"sun-password"_s),
+                                               server.now(), &error));
+    // Three guesses by e-mail and two by user name are five for the account.
+    for (const QString &name : {u"sun@example.com"_s, u"SUN@example.com"_s, u"sun@example.com"_s, u"sun"_s, u"Sun"_s})
+        QCOMPARE(server.post(u"/api/v1/auth/login"_s, {{u"login"_s, name}, {u"password"_s, u"wrong-guess"_s}}).status, 401);
+    QCOMPARE(server.post(u"/api/v1/auth/login"_s, {{u"login"_s, u"sun"_s}, {u"password"_s, u"sun-password"_s}}).status, 429);
+    QCOMPARE(server.post(u"/api/v1/auth/login"_s, {{u"login"_s, u"sun@example.com"_s}, {u"password"_s, u"sun-password"_s}}).status, 429);
+}
+
+void AccountsTest::unknownNamesAreThrottledPerAddress()
+{
+    TestService server;
+    server.registerAccount(u"zhou@example.com"_s, u"zhou-password"_s);
+    // A new name for every try still adds up for the address.
+    int refused = 0;
+    for (int i = 0; i < 51 && refused == 0; ++i) {
+        const TestReply reply = server.post(u"/api/v1/auth/login"_s, {{u"login"_s, u"nobody%1"_s.arg(i)}, {u"password"_s, u"whatever-1"_s}});
+        if (reply.status == 429)
+            refused = i;
+        else
+            QCOMPARE(reply.status, 401);
+    }
+    QCOMPARE(refused, 50);
+    // Then even the right password waits for the window to pass.
+    const QJsonObject right{{u"login"_s, u"zhou@example.com"_s}, {u"password"_s, u"zhou-password"_s}};
+    QCOMPARE(server.post(u"/api/v1/auth/login"_s, right).status, 429);
+    server.advance(16 * 60);
+    QCOMPARE(server.post(u"/api/v1/auth/login"_s, right).status, 200);
+}
+
+void AccountsTest::registrationsAreThrottledPerAddress()
+{
+    ServiceConfig config;
+    config.registrationsPerAddress = 3;
+    config.registrationWindowSeconds = 600;
+    TestService server(config);
+    for (int i = 0; i < 3; ++i)
+        server.registerAccount(u"wu%1@example.com"_s.arg(i));
+    const QJsonObject fourth{{u"email"_s, u"wu3@example.com"_s}, {u"password"_s, u"wu-password"_s}};
+    const TestReply refused = server.post(u"/api/v1/auth/register"_s, fourth);
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.json.value(u"error"_s).toObject().value(u"code"_s).toString(), u"too_many_requests"_s);
+    server.advance(601);
+    QCOMPARE(server.post(u"/api/v1/auth/register"_s, fourth).status, 201);
+}
+
+void AccountsTest::hashingLeavesTheEventLoopFree()
+{
+    // Real cost, one worker and room for one more: two registrations are
+    // taken, the third is told the service is busy, and a request that needs
+    // no hashing is answered while they are worked on.
+    ServiceConfig config;
+    config.hashWorkers = 1;
+    config.hashQueue = 1;
+    TestService server(config, PasswordHasher::Cost::Interactive);
+
+    QList<QNetworkReply *> registrations;
+    for (int i = 0; i < 3; ++i) {
+        QNetworkRequest request(server.url(u"/api/v1/auth/register"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+        const QJsonObject body{{u"email"_s, u"zheng%1@example.com"_s.arg(i)}, {u"password"_s, u"zheng-password"_s}};
+        registrations.append(server.network().post(request, QJsonDocument(body).toJson()));
+    }
+    // Let all three reach the service before anything else.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(registrations.cbegin(), registrations.cend(), [](QNetworkReply *r) { return r->isFinished(); }), 5000);
+    const TestReply profile = server.get(u"/api/v1/me"_s);
+    QCOMPARE(profile.status, 401);
+    const bool registrationsStillRunning = std::any_of(registrations.cbegin(), registrations.cend(), [](QNetworkReply *r) { return !r->isFinished(); });
+
+    for (QNetworkReply *reply : std::as_const(registrations))
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QList<int> statuses;
+    for (QNetworkReply *reply : std::as_const(registrations)) {
+        statuses.append(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        if (statuses.last() == 503)
+            QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(u"error"_s).toObject().value(u"code"_s).toString(), u"service_busy"_s);
+        reply->deleteLater();
+    }
+    std::sort(statuses.begin(), statuses.end());
+    QCOMPARE(statuses, (QList<int>{201, 201, 503}));
+    QVERIFY2(registrationsStillRunning, "the profile request waited for the hashing");
 }
 
 QTEST_GUILESS_MAIN(AccountsTest)

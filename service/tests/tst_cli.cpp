@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTcpSocket>
+#include <QThread>
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void usageErrors();
     void seededServiceWorksEndToEnd();
     void pkcePrintsAMatchingPair();
+    void existingDataIsMadePrivate();
+    void staysResponsiveAtTheDescriptorLimit();
 
 private:
     struct Run {
@@ -153,8 +158,22 @@ void CliTest::seededServiceWorksEndToEnd()
     QCOMPARE(loginStatus, 200);
     QCOMPARE(login.value(u"data"_s).toObject().value(u"profile"_s).toObject().value(u"account"_s), account.value(u"account"_s));
 
-    // SIGTERM ends it cleanly.
+    // SIGTERM ends it cleanly: an open event stream gets the end of its
+    // body before the service exits.
+    QTcpSocket stream;
+    stream.connectToHost(QHostAddress::LocalHost, QUrl(base).port());
+    QVERIFY(stream.waitForConnected(5000));
+    const QString accessToken = login.value(u"data"_s).toObject().value(u"access_token"_s).toString();
+    stream.write("GET /api/v1/messages/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + accessToken.toLatin1() + "\r\n\r\n");
+    QByteArray received;
+    while (!received.contains(": connected") && stream.waitForReadyRead(5000))
+        received += stream.readAll();
+    QVERIFY2(received.contains(": connected"), received.constData());
     ::kill(pid_t(service.processId()), SIGTERM);
+    while (stream.state() == QAbstractSocket::ConnectedState && stream.waitForReadyRead(5000))
+        received += stream.readAll();
+    received += stream.readAll();
+    QVERIFY2(received.endsWith("\r\n0\r\n\r\n"), received.right(40).constData());
     QVERIFY(service.waitForFinished(10000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
@@ -172,6 +191,85 @@ void CliTest::pkcePrintsAMatchingPair()
     QCOMPARE(pair.value(u"code_challenge"_s).toString().toLatin1(), challenge);
     QCOMPARE(pair.value(u"code_challenge_method"_s).toString(), u"S256"_s);
     QVERIFY(QJsonDocument::fromJson(run({u"pkce"_s}).out).object().value(u"code_verifier"_s).toString().toLatin1() != verifier);
+}
+
+void CliTest::existingDataIsMadePrivate()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(u"data"_s);
+    QCOMPARE(run({u"seed-demo"_s, u"--data"_s, data}).exitCode, 0);
+    const QString database = data + u"/tovana.sqlite3"_s;
+    // Opened up by hand, or restored from a backup that way.
+    QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                            | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    QCOMPARE(run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"a://b"_s}).exitCode, 0);
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFileInfo(data).permissions() & everyone, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(QFileInfo(database).permissions() & everyone, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void CliTest::staysResponsiveAtTheDescriptorLimit()
+{
+    QTemporaryDir dir;
+    QProcess service;
+    // A low descriptor limit that the service cannot raise.
+    service.setChildProcessModifier([] {
+        const struct rlimit limit = {160, 160};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    service.start(QStringLiteral(TOVANA_SERVICE_BINARY), {u"serve"_s, u"--data"_s, dir.filePath(u"data"_s), u"--listen"_s, u"127.0.0.1:0"_s});
+    QVERIFY(service.waitForStarted());
+    QVERIFY(service.waitForReadyRead(10000));
+    const quint16 port = QUrl(QString::fromUtf8(service.readLine()).trimmed().section(u' ', 2)).port();
+    QVERIFY(port > 0);
+
+    // More connections than descriptors, all left idle.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 260; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, port);
+        held.back()->waitForConnected(1000);
+    }
+    QThread::msleep(300);
+    const auto cpuTicks = [pid = service.processId()] {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1LL;
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    };
+    const long long before = cpuTicks();
+    QThread::msleep(1000);
+    const double cpuShare = double(cpuTicks() - before) / double(sysconf(_SC_CLK_TCK));
+    QVERIFY2(cpuShare < 0.3, qPrintable(u"%1 of a core while idle"_s.arg(cpuShare)));
+
+    // A newcomer hears at once that the service is full...
+    QTcpSocket newcomer;
+    newcomer.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(newcomer.waitForConnected(2000));
+    QByteArray answer;
+    while (newcomer.waitForReadyRead(2000))
+        answer += newcomer.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 503 "), answer.left(80).constData());
+
+    // ...and is served once the others have gone.
+    held.clear();
+    QThread::msleep(300);
+    QTcpSocket later;
+    later.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(later.waitForConnected(2000));
+    later.write("GET /api/v1/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    answer.clear();
+    while (later.waitForReadyRead(2000))
+        answer += later.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 401 "), answer.left(80).constData());
+
+    ::kill(pid_t(service.processId()), SIGTERM);
+    QVERIFY(service.waitForFinished(10000));
+    QCOMPARE(service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

@@ -28,6 +28,10 @@ private Q_SLOTS:
     void sqlLookingTextIsKeptAsData();
     void sending_data();
     void sending();
+    void onlyCanonicalIdsNameAMessage_data();
+    void onlyCanonicalIdsNameAMessage();
+    void textMustBeCleanUnicode_data();
+    void textMustBeCleanUnicode();
 
 private:
     std::unique_ptr<TestService> m_server;
@@ -177,6 +181,11 @@ void MessagesTest::badQueryParameters_data()
     QTest::addRow("page size 0") << u"page_size=0"_s << u"参数 page_size 无效"_s;
     QTest::addRow("unread_only unknown") << u"unread_only=maybe"_s << u"参数 unread_only 无效"_s;
     QTest::addRow("search too long") << u"q="_s + QString(201, u'x') << u"参数 q 过长"_s;
+    QTest::addRow("NUL in the search") << u"q=%E9%83%A8%00x"_s << u"参数 q 包含无效字符"_s;
+    QTest::addRow("control character in the search") << u"q=a%07"_s << u"参数 q 包含无效字符"_s;
+    QTest::addRow("invalid UTF-8 in the search") << u"q=%FF"_s << u"参数 q 包含无效字符"_s;
+    QTest::addRow("encoded surrogate in the source") << u"source=%ED%A0%80"_s << u"参数 source 包含无效字符"_s;
+    QTest::addRow("cut-off character in the level") << u"level=%E9%83"_s << u"参数 level 包含无效字符"_s;
 }
 
 void MessagesTest::badQueryParameters()
@@ -321,6 +330,71 @@ void MessagesTest::sending()
     QVERIFY(record.value(u"id"_s).isString());
     QCOMPARE(list.json.value(u"data"_s).toArray().at(0).toObject(), record);
     QCOMPARE(meta(list).value(u"unread_total"_s).toInt(), 7);
+}
+
+void MessagesTest::onlyCanonicalIdsNameAMessage_data()
+{
+    QTest::addColumn<QString>("form"); // "{}" is the message's id
+
+    QTest::addRow("plus sign") << u"+{}"_s;
+    QTest::addRow("encoded plus sign") << u"%2B{}"_s;
+    QTest::addRow("leading zero") << u"0{}"_s;
+    QTest::addRow("leading blank") << u"%20{}"_s;
+    QTest::addRow("trailing blank") << u"{}%20"_s;
+    QTest::addRow("decimal point") << u"{}.0"_s;
+    QTest::addRow("full-width digits") << u"%EF%BC%91"_s;
+}
+
+void MessagesTest::onlyCanonicalIdsNameAMessage()
+{
+    QFETCH(QString, form);
+    const QString id = m_idByTitle.value(u"服务器重启"_s);
+    QCOMPARE(id, u"1"_s);
+    const QString path = u"/api/v1/messages/"_s + QString(form).replace(u"{}"_s, id);
+    QCOMPARE(m_server->send("POST", path + u"/read"_s, "null", m_owner.accessToken).status, 404);
+    QCOMPARE(m_server->remove(path, m_owner.accessToken).status, 404);
+    // The message is untouched: still there and still unread.
+    const TestReply read = m_server->send("POST", u"/api/v1/messages/%1/read"_s.arg(id), "null", m_owner.accessToken);
+    QCOMPARE(read.status, 200);
+    QCOMPARE(read.data().value(u"title"_s).toString(), u"服务器重启"_s);
+}
+
+void MessagesTest::textMustBeCleanUnicode_data()
+{
+    QTest::addColumn<QByteArray>("body"); // "<owner>" is the account number
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("storedTitle");
+
+    const QByteArray start = R"({"account":"<owner>","title":)"_ba;
+    QTest::addRow("NUL in the title") << start + R"("a\u0000b"})"_ba << 400 << u"字段包含无效字符：title"_s << QString();
+    QTest::addRow("unpaired high surrogate") << start + R"("a\ud800"})"_ba << 400 << u"字段包含无效字符：title"_s << QString();
+    QTest::addRow("unpaired low surrogate") << start + R"("\udc00a"})"_ba << 400 << u"字段包含无效字符：title"_s << QString();
+    QTest::addRow("bell") << start + R"("a\u0007"})"_ba << 400 << u"字段包含无效字符：title"_s << QString();
+    QTest::addRow("C1 control") << start + R"("a\u0085"})"_ba << 400 << u"字段包含无效字符：title"_s << QString();
+    QTest::addRow("escape in the body") << start + R"("t","body":"\u001b[31m"})"_ba << 400 << u"字段包含无效字符：body"_s << QString();
+    QTest::addRow("raw invalid UTF-8") << start + "\"a\xc3\"}"_ba << 400 << u"请求内容不是有效的 JSON"_s << QString();
+    QTest::addRow("encoded surrogate in UTF-8") << start + "\"a\xed\xa0\x80\"}"_ba << 400 << u"请求内容不是有效的 JSON"_s << QString();
+    QTest::addRow("tab, line breaks and a paired surrogate") << start + R"("a\tb\r\nc \ud83d\ude00"})"_ba << 201 << QString()
+                                                              << u"a\tb\r\nc \U0001F600"_s;
+}
+
+void MessagesTest::textMustBeCleanUnicode()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, storedTitle);
+
+    body.replace("<owner>", m_owner.account.toLatin1());
+    const TestReply reply = m_server->send("POST", u"/api/v1/notifications"_s, body, m_keyBySource.value(u"支付网关"_s));
+    QCOMPARE(reply.status, status);
+    if (status != 201) {
+        QCOMPARE(reply.errorMessage(), message);
+        return;
+    }
+    const TestReply list = m_server->get(u"/api/v1/messages?page_size=1"_s, m_owner.accessToken);
+    QCOMPARE(titles(list), QStringList{storedTitle});
 }
 
 QTEST_GUILESS_MAIN(MessagesTest)

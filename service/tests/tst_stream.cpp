@@ -1,6 +1,8 @@
 #include "eventstreamreader.h"
 #include "testservice.h"
 
+#include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void refusedWithoutValidToken_data();
     void refusedWithoutValidToken();
     void tooManyStreamsAreRefused();
+    void shutdownEndsStreamsProperly();
 };
 
 namespace
@@ -230,6 +233,30 @@ void StreamTest::tooManyStreamsAreRefused()
     // Closing one makes room again.
     first.reset();
     QTRY_VERIFY(fixture.open(fixture.owner.accessToken)->waitUntilOpen());
+}
+
+void StreamTest::shutdownEndsStreamsProperly()
+{
+    Fixture fixture;
+    // Raw, to see the very last bytes: the chunk that ends the body.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, fixture.server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /api/v1/messages/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + fixture.owner.accessToken.toLatin1() + "\r\n\r\n");
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains(": connected"), 5000);
+
+    QSignalSpy stopped(&fixture.server.service(), &Service::stopped);
+    fixture.server.service().shutDown();
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    received += socket.readAll();
+    QVERIFY2(received.endsWith("\r\n0\r\n\r\n"), received.right(40).constData());
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 5000);
+
+    // Nothing new is taken any more.
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, fixture.server.port());
+    QTRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, 5000);
 }
 
 QTEST_GUILESS_MAIN(StreamTest)
