@@ -54,14 +54,22 @@ Item {
     }
     Component {
         id: consent
-        ScreenPlaceholder {
-            title: "授权确认"
+        AuthorizationPage {
+            api: root.appState.api
+            clipboard: root.appState.clipboard
+            urlLauncher: root.appState.urlLauncher
+            request: root.appState.pendingRequest
+            onFinished: root.appState.finishAuthorization()
         }
     }
     Component {
         id: quickAccount
-        ScreenPlaceholder {
-            title: "快速创建账号"
+        QuickAccountPage {
+            api: root.appState.api
+            clipboard: root.appState.clipboard
+            urlLauncher: root.appState.urlLauncher
+            request: root.appState.pendingRequest
+            onFinished: root.appState.finishAuthorization()
         }
     }
 }

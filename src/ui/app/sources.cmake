@@ -5,7 +5,6 @@ list(APPEND TOVANA_UI_SOURCES
 list(APPEND TOVANA_UI_QML
     app/Main.qml
     app/TovanaApp.qml
-    app/ScreenPlaceholder.qml
 )
 list(APPEND TOVANA_UI_SOURCES
     app/coretypes.h
