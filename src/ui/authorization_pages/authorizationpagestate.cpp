@@ -91,7 +91,8 @@ QString AuthorizationPageState::returnUriText() const
 
 void AuthorizationPageState::approve()
 {
-    if (isBusy() || !hasApplication() || !m_api) {
+    // Only from the decision: once a return link is offered, the answer is given.
+    if (isBusy() || view() != View::Decision || !m_api) {
         return;
     }
     setBusy(true);
@@ -100,7 +101,7 @@ void AuthorizationPageState::approve()
 
 void AuthorizationPageState::deny()
 {
-    if (isBusy() || !hasApplication()) {
+    if (isBusy() || view() != View::Decision) {
         return;
     }
     setBusy(true);

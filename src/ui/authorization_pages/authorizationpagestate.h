@@ -45,9 +45,9 @@ public:
     [[nodiscard]] QString returnLinkText() const;
     [[nodiscard]] QString returnUriText() const;
 
-    // "同意并返回应用"; nothing while busy or before the application is known.
+    // "同意并返回应用"; nothing while busy, before the application is known or once a return link is offered.
     Q_INVOKABLE void approve();
-    // "拒绝"; nothing while busy or before the application is known.
+    // "拒绝"; nothing while busy, before the application is known or once a return link is offered.
     Q_INVOKABLE void deny();
 
 Q_SIGNALS:

@@ -326,6 +326,10 @@ private Q_SLOTS:
             QCOMPARE(fx.state->returnUriText(), errorCallback);
             fx.state->copyReturnLink();
             QTRY_COMPARE(fx.clipboard.texts, QStringList{errorCallback});
+            // The refusal stands: the application cannot be approved after it.
+            fx.state->approve();
+            QTest::qWait(50);
+            QCOMPARE(fx.requestsTo(Routes::authorize), 0);
         }
     }
 
