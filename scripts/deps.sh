@@ -19,6 +19,8 @@ PACKAGES=(
   xdg-utils curl
   # The accessibility bus and Python's client of it, for the screen-reader test.
   at-spi2-core python3-pyatspi
+  # The Debian package and the checks of what it installs.
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "platform/localsocketlinkreceiver.h"
 #include "platform/settingspreferencesstore.h"
 #include "platform/systemclipboard.h"
+#include "shell/commandline.h"
 #include "shell/desktopwindow.h"
 
 #include <QApplication>
@@ -21,22 +22,35 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// The client takes one optional argument: a mingjiujiu link to handle.
-std::optional<QUrl> linkArgument(const QStringList &arguments)
+QStringList argumentsOf(int argc, char *argv[])
 {
-    if (arguments.size() != 2) {
-        return std::nullopt;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    const QUrl link(arguments.at(1), QUrl::StrictMode);
-    if (!link.isValid() || link.scheme() != u"mingjiujiu"_s) {
-        return std::nullopt;
-    }
-    return link;
+    return arguments;
 }
 }
 
 int main(int argc, char *argv[])
 {
+    // Read before anything else: the usage and the version need no display
+    // and must not reach a client that is already running.
+    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv));
+    switch (commandLine.action) {
+    case CommandLine::Action::ShowUsage:
+        std::fputs(qPrintable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs("tovana " TOVANA_VERSION "\n", stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "tovana: %s\n\n%s", qPrintable(commandLine.problem), qPrintable(CommandLine::usage()));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     configureApplication();
     QApplication app(argc, argv);
 
@@ -47,7 +61,7 @@ int main(int argc, char *argv[])
     }
 
     // One process per user: a later start hands its link (or its wish for the window) to the first.
-    const std::optional<QUrl> startLink = linkArgument(QCoreApplication::arguments());
+    const std::optional<QUrl> startLink = commandLine.link;
     const QString serverName = LocalSocketLinkReceiver::defaultServerName();
     switch (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl()))) {
     case LocalSocketLinkReceiver::HandOver::Delivered:
