@@ -3,12 +3,10 @@
 #include "authorization/authorizationrequest.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
+#include "localservice.h"
 #include "session/session.h"
 
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -18,10 +16,7 @@ class ClientServiceTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_data;
-    QProcess m_service;
-    QUrl m_baseUrl;
-    QJsonObject m_demo;
+    LocalService m_service;
 
     MemoryCredentialStore m_store;
     MemoryPreferencesStore m_preferences;
@@ -29,34 +24,14 @@ class ClientServiceTest : public QObject
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ApiClient> m_api;
 
-    QString demoApplication(const QString &key) const { return m_demo[u"application"_s][key].toString(); }
+    QString demoApplication(const QString &key) const { return m_service.demoApplication(key); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QProcess seed;
-        seed.start(QStringLiteral(TOVANA_SERVICE_EXECUTABLE), {u"seed-demo"_s, u"--data"_s, m_data.path()});
-        QVERIFY(seed.waitForFinished(30000));
-        QCOMPARE(seed.exitCode(), 0);
-        m_demo = QJsonDocument::fromJson(seed.readAllStandardOutput()).object();
-
-        m_service.start(QStringLiteral(TOVANA_SERVICE_EXECUTABLE), {u"serve"_s, u"--listen"_s, u"127.0.0.1:0"_s, u"--data"_s, m_data.path()});
-        QVERIFY(m_service.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_service.canReadLine(), 10000);
-        const auto match = QRegularExpression(u"listening on (http://127\\.0\\.0\\.1:\\d+)"_s).match(QString::fromUtf8(m_service.readLine()));
-        QVERIFY(match.hasMatch());
-        m_baseUrl = QUrl(match.captured(1));
-
+        QVERIFY(m_service.start());
         m_session = awaitTask(Session::load(&m_store, &m_preferences, &m_clock));
-        m_api = std::make_unique<ApiClient>(m_session.get(), m_baseUrl);
-    }
-
-    void cleanupTestCase()
-    {
-        m_service.terminate();
-        if (!m_service.waitForFinished(5000)) {
-            m_service.kill();
-        }
+        m_api = std::make_unique<ApiClient>(m_session.get(), m_service.baseUrl());
     }
 
     void registerSignOutAndSignIn()
