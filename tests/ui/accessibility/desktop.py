@@ -238,13 +238,25 @@ class Desktop:
 
         self.service_base_url = wait_until(address, 10, "the service's address")
 
-    def start_client(self, executable):
-        self._start("client", [executable], extra_env={
+    def _client_env(self):
+        return {
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_QUICK_BACKEND": "software",
             "TOVANA_API_BASE_URL": self.service_base_url,
-        })
+        }
+
+    def start_client(self, executable):
+        self.client = executable
+        self._start("client", [executable], extra_env=self._client_env())
+
+    def open_link(self, link):
+        """Opens `link` as the system does: a second start of the client, which
+        hands it to the running one and exits."""
+        handed = subprocess.run([self.client, link], env=self._child_env(self._client_env()), timeout=15,
+                                capture_output=True, text=True)
+        if handed.returncode != 0:
+            raise TestFailure(f"the running client did not take the link: {handed.stderr}")
 
     def type_text(self, text):
         """Types into whatever has the keyboard focus, as a person would."""

@@ -8,7 +8,10 @@ Press action, focuses inputs through AT-SPI and types with the X keyboard.
 On the sign-in page every text, input and button must carry a name, the
 sign-in / register options must expose which one is checked, Tab must walk
 the form in reading order, a refused sign-in must put the service's message
-on the bus, and a good one must bring up the signed-in screen.
+on the bus, and a good one must bring up the signed-in screen. There a message tile must
+speak its summary and open with its press action, and the quick account and
+consent pages, opened by links handed over as the system would, must be
+worked to their end through named controls.
 
 Usage: tst_accessibility.py --client PATH --service PATH
 """
@@ -26,7 +29,7 @@ import desktop as session  # noqa: E402
 from desktop import TestFailure, find, wait_until  # noqa: E402
 
 # Everything, from the X server to the last check, within this many seconds.
-TIME_BUDGET = 55
+TIME_BUDGET = 100
 
 # The roles whose nodes a screen reader speaks by name.
 TEXT_ROLES = {"label", "static", "heading", "paragraph"}
@@ -163,7 +166,69 @@ def message_center_is_shown(page):
     wait_until(lambda: page.shows("消息中心"), 15, "the message center")
 
 
-SIGNED_IN_CHECKS = [message_center_is_shown]
+def a_tile_is_announced_and_opened_by_its_press_action(page):
+    """A tile speaks its read state, title, source and time as one sentence;
+    pressing it opens the message and the tile then says it is read."""
+    def first_unread():
+        return next((node for node in session.showing_nodes(page.at, page.app) if node.name.startswith("未读消息：")), None)
+    tile = wait_until(first_unread, 10, "an unread message tile")
+    check("，来自" in tile.name, f"the tile does not say where it came from: {tile.name!r}")
+    title = tile.name.removeprefix("未读消息：").split("，来自")[0]
+    session.action_named(tile, "Press")
+    wait_until(lambda: page.shows(title), 10, f"the message {title!r} to open")
+    wait_until(lambda: any(node.name.startswith("已读消息：" + title) for node in session.showing_nodes(page.at, page.app)),
+               10, "the opened tile to be announced as read")
+    page.desktop.press_keys("Escape")
+    wait_until(lambda: not page.shows(title), 5, "Escape to close the message")
+
+
+def authorization_link(page, state, extra=""):
+    return ("mingjiujiu://authorize?client_id=" + page.desktop.demo["application"]["client_id"]
+            + "&redirect_uri=demoapp%3A%2F%2Fcallback&state=" + state
+            + "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256" + extra)
+
+
+def every_shown_control_has_a_name(page):
+    nameless = [session.describe(node) for node in session.showing_nodes(page.at, page.app)
+                if node.getRoleName() in TEXT_ROLES | INPUT_ROLES | BUTTON_ROLES and not node.name.strip()]
+    check(not nameless, f"nodes without a name: {nameless}")
+
+
+def quick_account_page_creates_an_account(page):
+    """A quick_create link: the password is typed into its named input and the
+    account is made; the test desktop has no handler for the application's
+    scheme, so the page keeps the result with the link to copy."""
+    page.desktop.open_link(authorization_link(page, "a11y-quick", "&mode=quick_create&username=a11y.friend"))
+    page.node("确认登录名并设置密码", TEXT_ROLES, timeout=15)
+    page.node("a11y.friend", TEXT_ROLES, timeout=2)
+    every_shown_control_has_a_name(page)
+    page.focus_input("鸣啾啾密码")
+    page.desktop.type_text("a11y password")
+    page.press("继续并返回应用", {"push button"})
+    page.node("账号已准备好", TEXT_ROLES, timeout=10)
+    page.node("已创建啾啾号并准备返回应用。", TEXT_ROLES, timeout=2)
+    page.press("复制返回链接", {"push button"})
+    wait_until(lambda: page.shows("返回链接已复制"), 5, "the copy notice")
+
+
+def consent_page_approves_and_offers_the_return_link(page):
+    """A new request replaces the quick account page with the consent page;
+    approving cannot open the application here, so the return link follows,
+    and 完成 leads back to the message center."""
+    page.desktop.open_link(authorization_link(page, "a11y-consent"))
+    application = page.desktop.demo["application"]["name"]
+    page.node(application + " 想使用鸣啾啾登录", TEXT_ROLES, timeout=15)
+    page.node(page.desktop.demo["account"]["account"], TEXT_ROLES, timeout=2)
+    every_shown_control_has_a_name(page)
+    page.node("拒绝", {"push button"}, timeout=2)
+    page.press("同意并返回应用", {"push button"})
+    page.node("已完成授权", TEXT_ROLES, timeout=10)
+    page.press("完成", {"push button"})
+    message_center_is_shown(page)
+
+
+SIGNED_IN_CHECKS = [message_center_is_shown, a_tile_is_announced_and_opened_by_its_press_action,
+                    quick_account_page_creates_an_account, consent_page_approves_and_offers_the_return_link]
 
 
 def run(arguments):
@@ -192,7 +257,7 @@ def run(arguments):
             traceback.print_tb(failure.__traceback__, file=sys.stderr)
             print("--- client output ---\n" + desktop.log("client")[-3000:], file=sys.stderr)
             return 1
-    print("PASS: the sign-in page works through the accessibility bus")
+    print("PASS: the sign-in page, the message center and the authorization pages work through the accessibility bus")
     return 0
 
 
