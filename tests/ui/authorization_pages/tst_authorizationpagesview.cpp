@@ -96,9 +96,9 @@ class AuthorizationPagesViewTest : public QObject
         return FakeService::json(200, {{u"data"_s, application}});
     }
 
-    bool showPage(bool quick, QSize size)
+    bool showPage(bool quick, QSize size, const QString &link = {})
     {
-        const auto request = AuthorizationRequest::tryParse(QUrl(quick ? quickLink : consentLink));
+        const auto request = AuthorizationRequest::tryParse(QUrl(!link.isEmpty() ? link : quick ? quickLink : consentLink));
         if (!request) {
             return false;
         }
@@ -123,8 +123,20 @@ class AuthorizationPagesViewTest : public QObject
     AuthorizationPageState *consentState() const { return page()->findChild<AuthorizationPageState *>(); }
     QuickAccountPageState *quickState() const { return page()->findChild<QuickAccountPageState *>(); }
 
+    // Layouts place their items when polished, which the window would do only
+    // before its next frame; a state change just now may not be laid out yet.
+    void settle() const
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            for (QQuickItem *item : page()->findChildren<QQuickItem *>()) {
+                item->ensurePolished();
+            }
+        }
+    }
+
     void click(const QString &name) const
     {
+        settle();
         QQuickItem *item = shown(name);
         QVERIFY2(item, qPrintable(name));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, geometryIn(item, page()).center().toPoint());
@@ -324,6 +336,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
+        settle();
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             QCOMPARE(textOf(it.key()), it.value());
         }
@@ -513,6 +526,17 @@ private Q_SLOTS:
         quickState()->togglePasswordVisible();
         QCOMPARE(field->property("trailingToolTip").toString(), u"隐藏密码"_s);
         QCOMPARE(field->property("masked").toBool(), false);
+    }
+
+    void aRequestWithoutEmailShowsNoEmailRow()
+    {
+        m_fixture->service.script("GET", applicationPath, demoApplication({{u"description"_s, u""_s}}));
+        QVERIFY(showPage(true, QSize(360, 640), consentLink + u"&mode=quick_create&username=amy.lee"_s));
+        QTRY_COMPARE(quickState()->view(), QuickAccountPageState::View::Form);
+        QCOMPARE(textOf(u"quick-account-username"_s), u"amy.lee"_s);
+        QVERIFY(!shown(u"quick-account-email"_s));
+        // Nameless applications are named for what they are.
+        QCOMPARE(textOf(u"application-name"_s), u"第三方应用"_s);
     }
 
     void noticesAndTheEndReachTheWindowAndTheRoot_data()
