@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class AuthorizationRequest;
@@ -34,6 +35,12 @@ public:
     [[nodiscard]] Session *session() const { return m_session; }
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
 
+    // How often the service sends a heartbeat on the message stream. A stream
+    // that stays silent for three periods is taken as broken.
+    static constexpr std::chrono::milliseconds defaultHeartbeatPeriod{15000};
+    [[nodiscard]] std::chrono::milliseconds heartbeatPeriod() const { return m_heartbeatPeriod; }
+    void setHeartbeatPeriod(std::chrono::milliseconds period) { m_heartbeatPeriod = period; }
+
     // True when a new token pair was obtained and saved. Concurrent callers share one exchange.
     QCoro::Task<bool> refresh();
 
@@ -53,7 +60,8 @@ public:
 
     // The realtime message events, over one long-lived response per connection
     // attempt; nothing is sent until the first event is awaited. It completes
-    // once the person is signed out and fails with ApiException, or with
+    // once the person is signed out and fails with ApiException (also when the
+    // connection stays silent for three heartbeat periods), or with
     // StreamFormatError for a malformed body. Destroying the generator closes
     // the connection. One listener per generator.
     QCoro::AsyncGenerator<MessageEvent> messageEvents();
@@ -73,6 +81,7 @@ private:
 
     Session *m_session;
     QUrl m_baseUrl;
+    std::chrono::milliseconds m_heartbeatPeriod = defaultHeartbeatPeriod;
     QNetworkAccessManager m_network;
     QPointer<RefreshFlight> m_pendingRefresh;
 };

@@ -10,6 +10,7 @@
 #include "session/session.h"
 
 #include <QNetworkReply>
+#include <QTimer>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,10 +23,15 @@ const QString brokenMessage = u"实时连接已断开，请检查网络"_s;
 // One connection attempt with an HTTP client of its own. The connection is
 // closed when the attempt is closed or dropped, which also happens when the
 // listener destroys the stream while it waits.
+//
+// A connection can die without a word (a suspended machine, a changed network,
+// a router that forgets it): the service's heartbeats keep every healthy
+// stream busy, so an attempt that hears nothing at all, not even a byte of a
+// heartbeat, for `silenceLimit` counts as broken.
 class StreamAttempt
 {
 public:
-    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken)
+    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken, std::chrono::milliseconds silenceLimit)
         : m_network(std::make_unique<QNetworkAccessManager>())
     {
         QNetworkRequest request(url);
@@ -36,6 +42,13 @@ public:
         }
         request.setTransferTimeout(0);
         m_reply.reset(m_network->get(request));
+
+        m_silence.setSingleShot(true);
+        m_silence.setInterval(silenceLimit);
+        const auto heard = [this] { m_silence.start(); };
+        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_silence, heard);
+        QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_silence, heard);
+        m_silence.start();
     }
 
     StreamAttempt(const StreamAttempt &) = delete;
@@ -44,16 +57,22 @@ public:
 
     [[nodiscard]] QNetworkReply *reply() const { return m_reply.get(); }
 
-    // Any news from the reply ends the wait; the caller checks what it was.
+    // Nothing came from the service for the whole silence limit.
+    [[nodiscard]] bool wentSilent() const { return !m_silence.isActive() && !m_reply->isFinished(); }
+
+    // Any news from the reply, or the silence limit passing, ends the wait; the
+    // caller checks what it was.
     void wakeOnProgress(SignalWakeup &wakeup) const
     {
         wakeup.on(m_reply.get(), &QNetworkReply::metaDataChanged);
         wakeup.on(m_reply.get(), &QNetworkReply::readyRead);
         wakeup.on(m_reply.get(), &QNetworkReply::finished);
+        wakeup.on(&m_silence, &QTimer::timeout);
     }
 
     void close()
     {
+        m_silence.stop();
         if (m_reply) {
             m_reply->abort();
         }
@@ -64,6 +83,7 @@ public:
 private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<QNetworkReply> m_reply;
+    QTimer m_silence;
 };
 
 [[nodiscard]] bool hasStatus(const QNetworkReply *reply)
@@ -78,6 +98,14 @@ private:
     const bool fromStatus = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
     return error != QNetworkReply::NoError && !fromStatus;
+}
+
+void failIfSilent(const StreamAttempt &attempt)
+{
+    if (attempt.wentSilent()) {
+        qCDebug(lcApi) << "The message stream heard nothing for three heartbeat periods";
+        throw ApiException(brokenMessage);
+    }
 }
 
 // Runs the shared refresh apart from the stream and reports its outcome to
@@ -106,7 +134,7 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
         Session *session = client->session();
         bool refreshed = false;
         while (session->isSignedIn()) {
-            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken());
+            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken(), 3 * client->heartbeatPeriod());
             QNetworkReply *reply = attempt.reply();
             while (!reply->isFinished() && !hasStatus(reply)) {
                 SignalWakeup wakeup;
@@ -116,6 +144,7 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 if (!client) {
                     throw ClientGone();
                 }
+                failIfSilent(attempt);
             }
             if (!hasStatus(reply)) {
                 throw ApiException(brokenMessage);
@@ -151,6 +180,7 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                     if (!client) {
                         throw ClientGone();
                     }
+                    failIfSilent(attempt);
                 }
                 if (exchangeBroke(reply->error())) {
                     throw ApiException(brokenMessage);
@@ -177,6 +207,9 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 if (ended) {
                     break;
                 }
+                // Checked before waiting, not after: the silence may have run
+                // out while the listener held the last event.
+                failIfSilent(attempt);
                 SignalWakeup wakeup;
                 attempt.wakeOnProgress(wakeup);
                 wakeup.on(client.get(), &QObject::destroyed);

@@ -2,16 +2,23 @@
 #include "api/eventstreamreader.h"
 #include "signedinfixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <coroutine>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace
 {
 const QString streamPath = u"/api/v1/messages/stream"_s;
 const QString refreshPath = u"/api/v1/auth/refresh"_s;
+const QString brokenFailure = u"ApiException: 实时连接已断开，请检查网络"_s;
+// Short heartbeats keep the watchdog's tests quick; the stream gives up after three.
+constexpr std::chrono::milliseconds heartbeat = 200ms;
+constexpr std::chrono::milliseconds silenceLimit = 3 * heartbeat;
 
 // A coroutine that the test may destroy while it waits, as a listener that goes
 // away while the stream is idle does. A QCoro task could not be dropped there.
@@ -270,6 +277,94 @@ private Q_SLOTS:
         QVERIFY(listener.next());
         QVERIFY(!listener.event);
         QCOMPARE(listener.failure, u"ApiException: 实时连接已断开，请检查网络"_s);
+    }
+
+    void silenceEndsTheStreamAsBroken_data()
+    {
+        QTest::addColumn<FakeService::Answer>("streamAnswer");
+        QTest::addColumn<int>("events");
+
+        FakeService::Answer unanswered = FakeService::stream();
+        unanswered.held = true;
+        QTest::addRow("no answer to the request") << unanswered << 0;
+        QTest::addRow("an answer whose body never starts") << FakeService::stream() << 0;
+        QTest::addRow("silence after an event") << FakeService::Answer{200, createdEvent("1"), false, true} << 1;
+        QTest::addRow("silence in the middle of an event") << FakeService::Answer{200, createdEvent("1") + "event: message\ndata: {", false, true} << 1;
+    }
+
+    void silenceEndsTheStreamAsBroken()
+    {
+        QFETCH(FakeService::Answer, streamAnswer);
+        QFETCH(int, events);
+        SignedInFixture f;
+        f.api->setHeartbeatPeriod(heartbeat);
+        f.service.script("GET", streamPath, streamAnswer);
+        QSignalSpy closed(&f.service, &FakeService::streamClosedByClient);
+        Listener listener(f.api.get());
+
+        // Started before the request, so it runs at least as long as the watchdog does.
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        listener.ask();
+        QTRY_COMPARE(f.service.requestsTo(streamPath).size(), 1);
+        if (events > 0) {
+            QTRY_COMPARE(idOf(listener.event), u"1"_s);
+        }
+        QVERIFY(listener.next());
+        // Qt's coarse timers may fire a twentieth early.
+        QCOMPARE_GE(sinceAsked.elapsed(), silenceLimit.count() * 19 / 20);
+        QVERIFY(!listener.event);
+        QCOMPARE(listener.failure, brokenFailure);
+        QVERIFY(!listener.failureHasStatus);
+        if (streamAnswer.streamed && !streamAnswer.held) {
+            QVERIFY(closed.count() == 1 || closed.wait());
+        }
+        QCOMPARE(f.service.requestsTo(streamPath).size(), 1);
+    }
+
+    void anyBytesKeepTheStreamOpen_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<int>("events");
+
+        QTest::addRow("heartbeat comments") << QByteArrayList(12, ": keep-alive\n\n") << 0;
+        QByteArrayList trickle;
+        const QByteArray event = createdEvent("2");
+        for (qsizetype at = 0; at < event.size(); at += 3) {
+            trickle.append(event.mid(at, 3));
+        }
+        QTest::addRow("an event arriving a few bytes at a time") << trickle << 1;
+    }
+
+    void anyBytesKeepTheStreamOpen()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(int, events);
+        SignedInFixture f;
+        f.api->setHeartbeatPeriod(heartbeat);
+        f.service.script("GET", streamPath, FakeService::stream());
+        Listener listener(f.api.get());
+        listener.ask();
+        QTRY_COMPARE(f.service.requestsTo(streamPath).size(), 1);
+
+        // The bytes together take well over the silence limit, no gap comes near it.
+        QElapsedTimer sinceLastBytes;
+        for (const QByteArray &chunk : std::as_const(chunks)) {
+            QTest::qWait(100);
+            f.service.pushToStreams(chunk);
+            sinceLastBytes.start();
+        }
+        QVERIFY(chunks.size() * 100 > 1.5 * silenceLimit.count());
+        QVERIFY(listener.failure.isEmpty());
+        if (events > 0) {
+            QTRY_COMPARE(idOf(listener.event), u"2"_s);
+        }
+
+        // Once the bytes stop, the watchdog still ends it.
+        QVERIFY(listener.next());
+        QCOMPARE_GE(sinceLastBytes.elapsed(), silenceLimit.count() * 19 / 20);
+        QCOMPARE(listener.failure, brokenFailure);
+        QCOMPARE(f.service.requestsTo(streamPath).size(), 1);
     }
 
     void completesOnceSignedOut_data()
