@@ -21,6 +21,8 @@ PACKAGES=(
   at-spi2-core python3-pyatspi
   # The Debian package and the checks of what it installs.
   dpkg-dev file desktop-file-utils appstream
+  # The fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()
