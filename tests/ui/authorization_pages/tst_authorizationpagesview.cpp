@@ -3,6 +3,7 @@
 #include "authorization_pages/quickaccountpagestate.h"
 #include "controls/transientnotice.h"
 #include "signedinfixture.h"
+#include "qmlwarnings.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -19,19 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QStringList capturedWarnings;
-
-// Every warning of the QML engine or of our QML files fails the test that caused it.
-void captureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    const QLatin1StringView category(context.category ? context.category : "");
-    const bool fromQml = category.startsWith(QLatin1StringView("qml")) || category.startsWith(QLatin1StringView("js"))
-        || category.startsWith(QLatin1StringView("qt.qml")) || message.contains(u"qrc:/"_s) || message.contains(u"QML"_s);
-    if (type != QtDebugMsg && type != QtInfoMsg && fromQml) {
-        capturedWarnings.append(message);
-    }
-}
-
 const QString consentLink = u"mingjiujiu://authorize?client_id=demo&redirect_uri=demoapp://cb&state=s1&code_challenge=c&code_challenge_method=S256"_s;
 const QString quickLink = consentLink + u"&mode=quick_create&username=amy.lee&email=amy@example.com"_s;
 const QString applicationPath = u"/oauth/v1/applications/demo"_s;
@@ -237,11 +225,11 @@ class AuthorizationPagesViewTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { qInstallMessageHandler(captureWarnings); }
+    void initTestCase() { QmlWarnings::capture(); }
 
     void init()
     {
-        capturedWarnings.clear();
+        QmlWarnings::clear();
         m_fixture = std::make_unique<SignedInFixture>();
         m_clipboard.texts.clear();
         m_launcher.opened.clear();
@@ -252,7 +240,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         m_fixture.reset();
-        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+        QVERIFY2(QmlWarnings::collected().isEmpty(), qPrintable(QmlWarnings::collected().join(u'\n')));
     }
 
     void everyStateFitsAndSaysItsTexts_data()

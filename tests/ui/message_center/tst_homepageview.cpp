@@ -2,6 +2,7 @@
 #include "controls/transientnotice.h"
 #include "message_center/homepagestate.h"
 #include "signedinfixture.h"
+#include "qmlwarnings.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -21,19 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QStringList capturedWarnings;
-
-// Every warning of the QML engine or of our QML files fails the test that caused it.
-void captureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    const QLatin1StringView category(context.category ? context.category : "");
-    const bool fromQml = category.startsWith(QLatin1StringView("qml")) || category.startsWith(QLatin1StringView("js"))
-        || category.startsWith(QLatin1StringView("qt.qml")) || message.contains(u"qrc:/"_s) || message.contains(u"QML"_s);
-    if (type != QtDebugMsg && type != QtInfoMsg && fromQml) {
-        capturedWarnings.append(message);
-    }
-}
-
 QJsonObject record(int number, bool unread, const QString &body = u"正文"_s)
 {
     QJsonObject message{{u"id"_s, u"m%1"_s.arg(number)},
@@ -156,11 +144,11 @@ class HomePageViewTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { qInstallMessageHandler(captureWarnings); }
+    void initTestCase() { QmlWarnings::capture(); }
 
     void init()
     {
-        capturedWarnings.clear();
+        QmlWarnings::clear();
         m_fixture = std::make_unique<SignedInFixture>();
         m_links = std::make_unique<FakeLinkReceiver>();
         m_clipboard = std::make_unique<FakeClipboard>();
@@ -172,7 +160,7 @@ private Q_SLOTS:
         m_panelState.reset();
         m_appState.reset();
         m_fixture.reset();
-        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+        QVERIFY2(QmlWarnings::collected().isEmpty(), qPrintable(QmlWarnings::collected().join(u'\n')));
     }
 
     void frameFollowsWidth_data()

@@ -2,6 +2,7 @@
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
+#include "qmlwarnings.h"
 #include "fakeservice.h"
 #include "session/session.h"
 #include "sign_in/authpagestate.h"
@@ -11,23 +12,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace Qt::Literals::StringLiterals;
-
-namespace
-{
-QStringList capturedWarnings;
-
-// Warnings of the QML engine and of our QML files; the offscreen platform's own
-// notes (it cannot raise windows) are not about the client.
-void captureWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    const QLatin1StringView category(context.category ? context.category : "");
-    const bool fromQml = category.startsWith("qml"_L1) || category.startsWith("js"_L1) || category.startsWith("qt.qml"_L1) || message.contains(u"qrc:/"_s)
-        || message.contains(u"QML"_s);
-    if (type != QtDebugMsg && type != QtInfoMsg && fromQml) {
-        capturedWarnings.append(message);
-    }
-}
-}
 
 // Starts the client's window with in-memory platform services, walks through
 // every root screen at the narrowest and the default size, and fails on any
@@ -40,7 +24,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         configureApplication();
-        qInstallMessageHandler(captureWarnings);
+        QmlWarnings::capture();
     }
 
     void everyScreenLoadsCleanly()
@@ -84,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(state->screen(), TovanaAppState::Screen::MessageCenter);
         settle();
 
-        QVERIFY2(capturedWarnings.isEmpty(), qPrintable(capturedWarnings.join(u'\n')));
+        QVERIFY2(QmlWarnings::collected().isEmpty(), qPrintable(QmlWarnings::collected().join(u'\n')));
     }
 
     // A screen that starts work when it is made must be made once per change,
