@@ -12,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,7 +34,7 @@ void take(EventStreamReader &reader, Reading &reading)
 }
 
 template<typename Feed>
-Reading read(Feed feed)
+Reading readWith(Feed feed)
 {
     EventStreamReader reader;
     Reading reading;
@@ -50,7 +51,7 @@ Reading read(Feed feed)
 
 Reading readInPieces(QByteArrayView body, QByteArrayView plan)
 {
-    return read([&](EventStreamReader &reader, Reading &reading) {
+    return readWith([&](EventStreamReader &reader, Reading &reading) {
         qsizetype step = 0;
         for (qsizetype at = 0; at < body.size();) {
             const auto entry = plan.isEmpty() ? uchar(0) : static_cast<uchar>(plan[step++ % plan.size()]);
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView plan = input.sliced(1, planSize);
     const QByteArrayView body = input.sliced(1 + planSize);
 
-    const Reading whole = read([&](EventStreamReader &reader, Reading &) { reader.feed(body); });
+    const Reading whole = readWith([&](EventStreamReader &reader, Reading &) { reader.feed(body); });
     const Reading pieces = readInPieces(body, plan);
     if (!same(whole, pieces)) {
         failFuzzCheck(u"the body read whole gave\n%1\nand read in pieces gave\n%2"_s.arg(shown(whole), shown(pieces)));
