@@ -7,8 +7,10 @@
 #include "platform/freedesktopnotifications.h"
 #include "platform/keychaincredentialstore.h"
 #include "platform/localsocketlinkreceiver.h"
+#include "platform/logindsystemresume.h"
 #include "platform/settingspreferencesstore.h"
 #include "platform/systemclipboard.h"
+#include "platform/systemnetworkreachability.h"
 #include "shell/commandline.h"
 #include "shell/desktopwindow.h"
 
@@ -81,7 +83,8 @@ int main(int argc, char *argv[])
 
     ClientStartup client({std::make_unique<KeychainCredentialStore>(u"tovana"_s), std::make_unique<SettingsPreferencesStore>(), std::make_unique<SystemClock>(),
                           std::make_unique<DesktopUrlLauncher>(), std::make_unique<GuiApplicationLifecycle>(), &links,
-                          std::make_unique<FreedesktopNotifications>(), std::make_unique<SystemClipboard>()},
+                          std::make_unique<FreedesktopNotifications>(), std::make_unique<SystemClipboard>(), std::make_unique<LogindSystemResume>(),
+                          std::make_unique<SystemNetworkReachability>()},
                          serviceBaseUrl.url);
     if (!client.showWindow()) {
         return 1;

@@ -5,8 +5,10 @@
 #include "platform/clock.h"
 #include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
+#include "platform/networkreachability.h"
 #include "platform/preferencesstore.h"
 #include "platform/securecredentialstore.h"
+#include "platform/systemresume.h"
 #include "platform/trayicon.h"
 #include "platform/urllauncher.h"
 #include "platform/windowhost.h"
@@ -146,4 +148,18 @@ class FakeApplicationLifecycle final : public ApplicationLifecycle
 {
 public:
     void resume() { Q_EMIT resumed(); }
+};
+
+class FakeSystemResume final : public SystemResume
+{
+public:
+    // The machine waking from suspend, as the system reports it.
+    void wake() { Q_EMIT resumedFromSleep(); }
+};
+
+class FakeNetworkReachability final : public NetworkReachability
+{
+public:
+    // The network coming back after it was gone, as the system reports it.
+    void comeBack() { Q_EMIT backOnline(); }
 };

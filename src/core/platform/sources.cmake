@@ -18,4 +18,8 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
     platform/clipboard.h
     platform/systemclipboard.h platform/systemclipboard.cpp
+    platform/systemresume.h
+    platform/logindsystemresume.h platform/logindsystemresume.cpp
+    platform/networkreachability.h
+    platform/systemnetworkreachability.h platform/systemnetworkreachability.cpp
 )

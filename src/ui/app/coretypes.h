@@ -4,6 +4,8 @@
 #include "authorization/authorizationrequest.h"
 #include "notifications/notificationservice.h"
 #include "platform/clipboard.h"
+#include "platform/networkreachability.h"
+#include "platform/systemresume.h"
 #include "platform/urllauncher.h"
 #include "session/session.h"
 
@@ -45,6 +47,20 @@ struct UrlLauncherForeign {
     QML_FOREIGN(UrlLauncher)
     QML_NAMED_ELEMENT(UrlLauncher)
     QML_UNCREATABLE("The application hands over the system's URL handler")
+};
+
+struct SystemResumeForeign {
+    Q_GADGET
+    QML_FOREIGN(SystemResume)
+    QML_NAMED_ELEMENT(SystemResume)
+    QML_UNCREATABLE("The application hands over the system's wake-ups")
+};
+
+struct NetworkReachabilityForeign {
+    Q_GADGET
+    QML_FOREIGN(NetworkReachability)
+    QML_NAMED_ELEMENT(NetworkReachability)
+    QML_UNCREATABLE("The application hands over the system's network state")
 };
 
 struct AuthorizationRequestForeign {

@@ -9,10 +9,12 @@
 #include "platform/clock.h"
 #include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
+#include "platform/networkreachability.h"
 #include "platform/preferencesstore.h"
 #include "platform/quickwindowhost.h"
 #include "platform/securecredentialstore.h"
 #include "platform/storageerror.h"
+#include "platform/systemresume.h"
 #include "platform/systemtrayicon.h"
 #include "platform/urllauncher.h"
 #include "session/dailyrenewal.h"
@@ -106,7 +108,8 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     m_renewal = std::make_unique<DailyRenewal>(
         m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get());
     m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(), m_platform.clipboard.get(),
-                                                                                 m_platform.urlLauncher.get()});
+                                                                                 m_platform.urlLauncher.get(), m_platform.systemResume.get(),
+                                                                                 m_platform.networkReachability.get()});
     m_engine->rootObjects().constFirst()->setProperty("appState", QVariant::fromValue(m_appState.get()));
     if (startLink) {
         m_appState->handleAuthorizationLink(*startLink);

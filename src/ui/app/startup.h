@@ -16,11 +16,13 @@ class DesktopNotifications;
 class DesktopShellState;
 class DesktopWindow;
 class LinkReceiver;
+class NetworkReachability;
 class NotificationService;
 class PreferencesStore;
 class QuickWindowHost;
 class SecureCredentialStore;
 class Session;
+class SystemResume;
 class TovanaAppState;
 class TrayIcon;
 class UrlLauncher;
@@ -35,6 +37,8 @@ struct PlatformServices {
     LinkReceiver *links = nullptr; // not owned
     std::unique_ptr<DesktopNotifications> notifications;
     std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<SystemResume> systemResume;
+    std::unique_ptr<NetworkReachability> networkReachability;
 };
 
 // Brings the client up in its fixed order and owns what lives for the whole

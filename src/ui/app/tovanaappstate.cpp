@@ -15,6 +15,8 @@ TovanaAppState::TovanaAppState(const Services &services, QObject *parent)
     , m_notifications(services.notifications)
     , m_clipboard(services.clipboard)
     , m_urlLauncher(services.urlLauncher)
+    , m_systemResume(services.systemResume)
+    , m_networkReachability(services.networkReachability)
 {
     // Both connections end with this object, before the session and the receiver go.
     connect(m_session, &Session::changed, this, &TovanaAppState::chooseScreen);

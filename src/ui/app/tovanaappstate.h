@@ -10,8 +10,10 @@ class ApiClient;
 class Clipboard;
 class DesktopWindow;
 class LinkReceiver;
+class NetworkReachability;
 class NotificationService;
 class Session;
+class SystemResume;
 class UrlLauncher;
 
 // The root of the screen tree: picks the screen from the session and the
@@ -27,6 +29,8 @@ class TovanaAppState : public QObject
     Q_PROPERTY(NotificationService *notifications READ notifications CONSTANT)
     Q_PROPERTY(Clipboard *clipboard READ clipboard CONSTANT)
     Q_PROPERTY(UrlLauncher *urlLauncher READ urlLauncher CONSTANT)
+    Q_PROPERTY(SystemResume *systemResume READ systemResume CONSTANT)
+    Q_PROPERTY(NetworkReachability *networkReachability READ networkReachability CONSTANT)
     Q_PROPERTY(bool hasPendingAuthorization READ hasPendingAuthorization NOTIFY pendingRequestChanged)
     Q_PROPERTY(AuthorizationRequest pendingRequest READ pendingRequestOrEmpty NOTIFY pendingRequestChanged)
 
@@ -42,6 +46,8 @@ public:
         NotificationService *notifications = nullptr;
         Clipboard *clipboard = nullptr;
         UrlLauncher *urlLauncher = nullptr;
+        SystemResume *systemResume = nullptr;
+        NetworkReachability *networkReachability = nullptr;
     };
 
     explicit TovanaAppState(const Services &services, QObject *parent = nullptr);
@@ -52,6 +58,8 @@ public:
     [[nodiscard]] NotificationService *notifications() const { return m_notifications; }
     [[nodiscard]] Clipboard *clipboard() const { return m_clipboard; }
     [[nodiscard]] UrlLauncher *urlLauncher() const { return m_urlLauncher; }
+    [[nodiscard]] SystemResume *systemResume() const { return m_systemResume; }
+    [[nodiscard]] NetworkReachability *networkReachability() const { return m_networkReachability; }
     [[nodiscard]] bool hasPendingAuthorization() const { return m_pendingRequest.has_value(); }
     [[nodiscard]] const std::optional<AuthorizationRequest> &pendingRequest() const { return m_pendingRequest; }
 
@@ -79,6 +87,8 @@ private:
     NotificationService *m_notifications;
     Clipboard *m_clipboard;
     UrlLauncher *m_urlLauncher;
+    SystemResume *m_systemResume;
+    NetworkReachability *m_networkReachability;
     std::optional<AuthorizationRequest> m_pendingRequest;
     Screen m_screen = Screen::SignIn;
     QString m_screenKey;

@@ -19,6 +19,8 @@ Item {
         session: page.appState.session
         notifications: page.appState.notifications
         clipboard: page.appState.clipboard
+        systemResume: page.appState.systemResume
+        networkReachability: page.appState.networkReachability
         onMessageDialogRequested: message => messageDialog.show(message)
         onDeleteConfirmationRequested: title => deleteConfirmation.ask(title)
         onNoticeRequested: (text, error) => TransientNotice.show(text, error)

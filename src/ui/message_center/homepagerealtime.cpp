@@ -9,19 +9,28 @@
 
 // The message center's realtime stream: opened after the first load, its
 // events handed to onMessage, and reopened 5 seconds after it fails or ends
-// while the person is signed in, each time after a fresh load.
+// while the person is signed in, each time after a fresh load. A wake from
+// suspend or a returning network reopens it at once: the old connection may
+// be dead without having said so.
 
 void HomePageState::componentComplete()
 {
+    if (m_systemResume) {
+        connect(m_systemResume, &SystemResume::resumedFromSleep, this, &HomePageState::reconnectNow);
+    }
+    if (m_networkReachability) {
+        connect(m_networkReachability, &NetworkReachability::backOnline, this, &HomePageState::reconnectNow);
+    }
     startDetached(startRealtime(), "starting the message center");
 }
 
 QCoro::Task<> HomePageState::startRealtime()
 {
     QPointer<HomePageState> self(this);
+    const int generation = ++m_connectGeneration;
     co_await load();
     // The stream opens whether or not that load succeeded.
-    if (self) {
+    if (self && generation == m_connectGeneration) {
         connectRealtime();
     }
 }
@@ -29,16 +38,29 @@ QCoro::Task<> HomePageState::startRealtime()
 QCoro::Task<> HomePageState::reconnect()
 {
     QPointer<HomePageState> self(this);
+    const int generation = ++m_connectGeneration;
     qCDebug(lcUi) << "Reconnecting the message stream";
     // Loading first picks up whatever arrived while the stream was down.
     co_await load();
-    if (self && m_session && m_session->isSignedIn()) {
+    if (self && generation == m_connectGeneration && m_session && m_session->isSignedIn()) {
         connectRealtime();
     }
 }
 
+void HomePageState::reconnectNow()
+{
+    if (!m_session || !m_session->isSignedIn()) {
+        return;
+    }
+    qCDebug(lcUi) << "Woken from suspend or back online: the message stream reconnects now";
+    m_reconnectTimer.stop();
+    startDetached(reconnect(), "reconnecting the message stream");
+}
+
 void HomePageState::connectRealtime()
 {
+    // A fresh stream makes a reconnect armed for the old one moot.
+    m_reconnectTimer.stop();
     m_listener.reset();
     if (m_api) {
         m_listener = std::make_unique<OwnedCoroutine>(listen(m_api->messageEvents()));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "message_center/messagelistmodel.h"
+#include "platform/networkreachability.h"
+#include "platform/systemresume.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -43,6 +45,9 @@ class HomePageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(Session *session MEMBER m_session NOTIFY collaboratorsChanged)
     Q_PROPERTY(NotificationService *notifications MEMBER m_notifications NOTIFY collaboratorsChanged)
     Q_PROPERTY(Clipboard *clipboard MEMBER m_clipboard NOTIFY collaboratorsChanged)
+    // A wake from suspend or a returning network reconnects the stream at once.
+    Q_PROPERTY(SystemResume *systemResume MEMBER m_systemResume NOTIFY collaboratorsChanged)
+    Q_PROPERTY(NetworkReachability *networkReachability MEMBER m_networkReachability NOTIFY collaboratorsChanged)
 
     // Which of the three screens shows: the error page, the first-load spinner or the layout.
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
@@ -192,6 +197,7 @@ private:
 
     QCoro::Task<> startRealtime();
     QCoro::Task<> reconnect();
+    void reconnectNow();
     void connectRealtime();
     OwnedCoroutine listen(QCoro::AsyncGenerator<MessageEvent> events);
     void scheduleReconnect();
@@ -203,6 +209,8 @@ private:
     QPointer<Session> m_session;
     QPointer<NotificationService> m_notifications;
     QPointer<Clipboard> m_clipboard;
+    QPointer<SystemResume> m_systemResume;
+    QPointer<NetworkReachability> m_networkReachability;
     MessageListModel m_messages;
     std::optional<QJsonObject> m_profile;
     std::exception_ptr m_loadError;
@@ -222,6 +230,8 @@ private:
     QString m_sourceFilter;
     QString m_levelFilter;
     QTimer m_reconnectTimer;
+    // Numbers each load-then-connect; only the newest one opens the stream.
+    int m_connectGeneration = 0;
     // The realtime stream's listener; dropping it closes the stream.
     std::unique_ptr<OwnedCoroutine> m_listener;
 };

@@ -95,7 +95,8 @@ inline QStringList idsOf(const MessageListModel &model)
 }
 
 // A message center on a signed-in session against the fake service, with real
-// desktop notifications over the fake platform and the fake clipboard. The
+// desktop notifications over the fake platform, the fake clipboard and the
+// fake wake-ups and network. The
 // state is made as QML makes it: collaborators set, then the component
 // completes. Its list model is checked by QAbstractItemModelTester throughout.
 struct MessageCenterFixture {
@@ -103,6 +104,8 @@ struct MessageCenterFixture {
     FakeDesktopNotifications desktop;
     NotificationService notifications{&desktop, [] {}};
     FakeClipboard clipboard;
+    FakeSystemResume systemResume;
+    FakeNetworkReachability network;
     std::unique_ptr<HomePageState> state;
     std::unique_ptr<QAbstractItemModelTester> tester;
 
@@ -130,6 +133,8 @@ struct MessageCenterFixture {
         state->setProperty("session", QVariant::fromValue(f.session.get()));
         state->setProperty("notifications", QVariant::fromValue(&notifications));
         state->setProperty("clipboard", QVariant::fromValue(static_cast<Clipboard *>(&clipboard)));
+        state->setProperty("systemResume", QVariant::fromValue(static_cast<SystemResume *>(&systemResume)));
+        state->setProperty("networkReachability", QVariant::fromValue(static_cast<NetworkReachability *>(&network)));
         state->componentComplete();
         return *state;
     }

@@ -41,11 +41,35 @@ void applyFilters(MessageCenterFixture &fx, bool unreadOnly, const QString &leve
     awaitTask(fx.state->setLevelFilter(level));
     awaitTask(fx.state->setUnreadFilter(unreadOnly));
 }
+
+// What tells the message center its stream may be dead.
+enum class Nudge { Wake, NetworkBack, Both };
+
+void nudge(MessageCenterFixture &fx, Nudge what)
+{
+    if (what != Nudge::NetworkBack) {
+        fx.systemResume.wake();
+    }
+    if (what != Nudge::Wake) {
+        fx.network.comeBack();
+    }
+}
+
+qsizetype lastRequestTo(const FakeService &service, const QString &path)
+{
+    const QList<FakeService::Request> &requests = service.requests();
+    for (qsizetype at = requests.size() - 1; at >= 0; --at) {
+        if (requests.at(at).path == path) {
+            return at;
+        }
+    }
+    return -1;
+}
 }
 
 // The message center's realtime side: how each event changes the list and the
 // counters (and which row signals the list model sends for it), the filter
-// test for arrivals, notifications, the stream's life and the reconnect.
+// test for arrivals, notifications, the stream's life and the reconnects.
 class HomePageRealtimeTest : public QObject
 {
     Q_OBJECT
@@ -334,6 +358,84 @@ private Q_SLOTS:
             QTest::qWait(300);
             QVERIFY(!state.isReconnectPending());
         }
+    }
+
+    void wakingOrTheNetworkReturningReconnectsAtOnce_data()
+    {
+        QTest::addColumn<Nudge>("what");
+        QTest::addColumn<bool>("streamBroke");
+        QTest::addColumn<int>("loads");
+
+        QTest::addRow("woken: a stream that looks fine is replaced") << Nudge::Wake << false << 1;
+        QTest::addRow("network back: a stream that looks fine is replaced") << Nudge::NetworkBack << false << 1;
+        QTest::addRow("woken while the 5 s reconnect waits") << Nudge::Wake << true << 1;
+        QTest::addRow("network back while the 5 s reconnect waits") << Nudge::NetworkBack << true << 1;
+        QTest::addRow("both at once: two loads, one stream") << Nudge::Both << false << 2;
+    }
+
+    void wakingOrTheNetworkReturningReconnectsAtOnce()
+    {
+        QFETCH(Nudge, what);
+        QFETCH(bool, streamBroke);
+        QFETCH(int, loads);
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        HomePageState &state = fx.create();
+        if (streamBroke) {
+            // The first attempt fails; the next one gets a stream.
+            fx.f.service.script("GET", Routes::stream, FakeService::error(503, u"busy"_s));
+        }
+        QVERIFY(fx.start());
+        if (streamBroke) {
+            QTRY_VERIFY(state.isReconnectPending());
+        }
+        QSignalSpy closed(&fx.f.service, &FakeService::streamClosedByClient);
+        const qsizetype before = fx.f.service.requests().size();
+
+        QElapsedTimer waited;
+        waited.start();
+        nudge(fx, what);
+        QTRY_COMPARE(fx.requestsTo(Routes::stream), 2);
+        QCOMPARE_LT(waited.elapsed(), std::chrono::milliseconds(HomePageState::reconnectDelay).count());
+        // Loaded first, then connected; the old stream is closed and nothing else is armed.
+        QCOMPARE(fx.requestsTo(Routes::me), 1 + loads);
+        QCOMPARE(fx.requestsTo(Routes::messages), 1 + loads);
+        const qsizetype stream = lastRequestTo(fx.f.service, Routes::stream);
+        QCOMPARE_GT(lastRequestTo(fx.f.service, Routes::messages), before);
+        QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::messages), stream);
+        QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::me), stream);
+        if (!streamBroke) {
+            QVERIFY(closed.count() == 1 || closed.wait());
+        }
+        QVERIFY(!state.isReconnectPending());
+
+        // The new stream is the one that delivers.
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "9"})")));
+        QTRY_COMPARE(idsOf(*state.messages()), QStringList{u"9"_s});
+        QTest::qWait(200);
+        QCOMPARE(fx.requestsTo(Routes::stream), 2);
+    }
+
+    void wakingOrTheNetworkReturningWhileSignedOutDoesNothing_data()
+    {
+        QTest::addColumn<Nudge>("what");
+        QTest::addRow("woken") << Nudge::Wake;
+        QTest::addRow("network back") << Nudge::NetworkBack;
+    }
+
+    void wakingOrTheNetworkReturningWhileSignedOutDoesNothing()
+    {
+        QFETCH(Nudge, what);
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        fx.create();
+        QVERIFY(fx.start());
+        awaitTask(fx.f.session->clear());
+        const qsizetype before = fx.f.service.requests().size();
+
+        nudge(fx, what);
+        QTest::qWait(300);
+        QCOMPARE(fx.f.service.requests().size(), before);
     }
 
     void disposingTheStateClosesTheStream()

@@ -1,0 +1,29 @@
+#include "platform/systemnetworkreachability.h"
+
+#include "logging/logcategories.h"
+
+SystemNetworkReachability::SystemNetworkReachability(QObject *parent)
+    : NetworkReachability(parent)
+{
+    if (!QNetworkInformation::loadDefaultBackend()) {
+        qCDebug(lcShell) << "No network information backend: a returning network goes unnoticed";
+        return;
+    }
+    QNetworkInformation *information = QNetworkInformation::instance();
+    take(information->reachability());
+    connect(information, &QNetworkInformation::reachabilityChanged, this, &SystemNetworkReachability::take);
+}
+
+void SystemNetworkReachability::take(QNetworkInformation::Reachability reachability)
+{
+    using Reachability = QNetworkInformation::Reachability;
+    if (reachability == Reachability::Unknown) {
+        return;
+    }
+    const bool wasOffline = m_lastKnown != Reachability::Unknown && m_lastKnown != Reachability::Online;
+    m_lastKnown = reachability;
+    if (reachability == Reachability::Online && wasOffline) {
+        qCDebug(lcShell) << "The network is back online";
+        Q_EMIT backOnline();
+    }
+}
