@@ -2,6 +2,17 @@
 
 #include "logging/logcategories.h"
 
+bool ReachabilityHistory::cameBack(QNetworkInformation::Reachability reachability)
+{
+    using Reachability = QNetworkInformation::Reachability;
+    if (reachability == Reachability::Unknown) {
+        return false;
+    }
+    const bool wasOffline = m_lastKnown != Reachability::Unknown && m_lastKnown != Reachability::Online;
+    m_lastKnown = reachability;
+    return reachability == Reachability::Online && wasOffline;
+}
+
 SystemNetworkReachability::SystemNetworkReachability(QObject *parent)
     : NetworkReachability(parent)
 {
@@ -16,13 +27,7 @@ SystemNetworkReachability::SystemNetworkReachability(QObject *parent)
 
 void SystemNetworkReachability::take(QNetworkInformation::Reachability reachability)
 {
-    using Reachability = QNetworkInformation::Reachability;
-    if (reachability == Reachability::Unknown) {
-        return;
-    }
-    const bool wasOffline = m_lastKnown != Reachability::Unknown && m_lastKnown != Reachability::Online;
-    m_lastKnown = reachability;
-    if (reachability == Reachability::Online && wasOffline) {
+    if (m_history.cameBack(reachability)) {
         qCDebug(lcShell) << "The network is back online";
         Q_EMIT backOnline();
     }

@@ -4,6 +4,20 @@
 
 #include <QNetworkInformation>
 
+// Reads the network's return from the backend's successive states: online
+// after a known state that was not (offline, or only a local network or a
+// site). "Unknown" is no news, so an unknown start followed by online is no
+// return, and neither is online, unknown, online.
+class ReachabilityHistory
+{
+public:
+    // Takes the next state; true when it is the network coming back.
+    [[nodiscard]] bool cameBack(QNetworkInformation::Reachability reachability);
+
+private:
+    QNetworkInformation::Reachability m_lastKnown = QNetworkInformation::Reachability::Unknown;
+};
+
 // The network's state from Qt's default network-information backend. Where
 // the system offers none, it never reports the network back.
 class SystemNetworkReachability final : public NetworkReachability
@@ -16,7 +30,5 @@ public:
 private:
     void take(QNetworkInformation::Reachability reachability);
 
-    // The last state the backend knew; "unknown" between two known states is
-    // no news, and an unknown start followed by online is no return.
-    QNetworkInformation::Reachability m_lastKnown = QNetworkInformation::Reachability::Unknown;
+    ReachabilityHistory m_history;
 };
