@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "api/apiclient.h"
+#include "app/framereport.h"
 #include "app/tovanaappstate.h"
 #include "logging/logcategories.h"
 #include "notifications/notificationservice.h"
@@ -71,6 +72,7 @@ bool ClientStartup::showWindow()
     const AppTheme theme = buildAppTheme();
     m_windowHost->applyMainWindowSettings(theme.window.color, theme.window.title);
     m_desktopWindow = std::make_unique<DesktopWindow>(m_windowHost.get());
+    reportFramesIfAsked(window);
     m_windowHost->show();
     m_windowHost->focus();
     m_trayIcon = std::make_unique<SystemTrayIcon>();

@@ -1,0 +1,81 @@
+#include "app/framereport.h"
+
+#include "message_center/homepagestate.h"
+#include "message_center/messagelistmodel.h"
+#include "sign_in/authpagestate.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace
+{
+// CLOCK_MONOTONIC, so the bench can subtract the moment it started the process.
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Written while the scene is synchronised (the GUI thread waits then) and read
+// when that frame is swapped, which may be on the render thread.
+struct FrameCounters {
+    std::atomic<bool> signInInFrame{false};
+    std::atomic<bool> signInReported{false};
+    std::atomic<int> rowsInFrame{-1};
+    std::atomic<int> rowsReported{-1};
+    std::atomic<bool> firstFrameReported{false};
+    int rowsAskedFor = -1;
+};
+}
+
+void reportFramesIfAsked(QQuickWindow *window)
+{
+    if (qEnvironmentVariableIntValue("TOVANA_REPORT_FIRST_FRAME") != 1) {
+        return;
+    }
+    const int pages = qEnvironmentVariableIntValue("TOVANA_REPORT_LOAD_PAGES");
+    auto counters = std::make_shared<FrameCounters>();
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [window, pages, counters] {
+            if (!counters->signInReported) {
+                counters->signInInFrame = window->findChild<AuthPageState *>() || window->contentItem()->findChild<AuthPageState *>();
+            }
+            auto *state = window->findChild<HomePageState *>();
+            if (!state) {
+                state = window->contentItem()->findChild<HomePageState *>();
+            }
+            if (!state || state->view() != HomePageState::View::Ready) {
+                return;
+            }
+            const int rows = state->messages()->rowCount();
+            counters->rowsInFrame = rows;
+            if (rows < pages * HomePageState::pageSize && state->canLoadMore() && !state->isLoadingMore() && counters->rowsAskedFor != rows) {
+                counters->rowsAskedFor = rows;
+                QMetaObject::invokeMethod(state, "requestLoadMore", Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [counters] {
+            const double now = monotonicMs();
+            if (!counters->firstFrameReported.exchange(true)) {
+                std::fprintf(stderr, "tovana-report first-frame %.3f\n", now);
+            }
+            if (counters->signInInFrame && !counters->signInReported.exchange(true)) {
+                std::fprintf(stderr, "tovana-report sign-in %.3f\n", now);
+            }
+            const int rows = counters->rowsInFrame;
+            if (rows >= 0 && counters->rowsReported.exchange(rows) != rows) {
+                std::fprintf(stderr, "tovana-report rows %d %.3f\n", rows, now);
+            }
+            std::fflush(stderr);
+        },
+        Qt::DirectConnection);
+}
