@@ -51,8 +51,15 @@ private Q_SLOTS:
         ObservingNotifications *system = notifications.get();
         auto clipboard = std::make_unique<FakeClipboard>();
         Clipboard *clipboardSeen = clipboard.get();
-        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::make_unique<FakeUrlLauncher>(),
-                              std::make_unique<FakeApplicationLifecycle>(), &links, std::move(notifications), std::move(clipboard)},
+        auto launcher = std::make_unique<FakeUrlLauncher>();
+        UrlLauncher *launcherSeen = launcher.get();
+        auto resume = std::make_unique<FakeSystemResume>();
+        SystemResume *resumeSeen = resume.get();
+        auto reachability = std::make_unique<FakeNetworkReachability>();
+        NetworkReachability *reachabilitySeen = reachability.get();
+        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::move(launcher),
+                              std::make_unique<FakeApplicationLifecycle>(), &links, std::move(notifications), std::move(clipboard), std::move(resume),
+                              std::move(reachability)},
                              service.baseUrl());
         QVERIFY(client.showWindow());
         auto *window = qobject_cast<QQuickWindow *>(client.engine().rootObjects().constFirst());
@@ -69,7 +76,11 @@ private Q_SLOTS:
         TovanaAppState *state = client.appState();
         QVERIFY(state->notifications());
         QVERIFY(state->notifications()->isEnabled());
+        // The screens reach the platform through the root state.
         QCOMPARE(state->clipboard(), clipboardSeen);
+        QCOMPARE(state->urlLauncher(), launcherSeen);
+        QCOMPARE(state->systemResume(), resumeSeen);
+        QCOMPARE(state->networkReachability(), reachabilitySeen);
 
         // A click on a notification brings the window back from the tray.
         client.desktopWindow()->hide();

@@ -34,7 +34,8 @@ private Q_SLOTS:
         auto store = std::make_unique<MemoryCredentialStore>();
         ClientStartup client(
             {std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::make_unique<FakeUrlLauncher>(),
-             std::make_unique<FakeApplicationLifecycle>(), &links, std::make_unique<FakeDesktopNotifications>(), std::make_unique<FakeClipboard>()},
+             std::make_unique<FakeApplicationLifecycle>(), &links, std::make_unique<FakeDesktopNotifications>(), std::make_unique<FakeClipboard>(),
+             std::make_unique<FakeSystemResume>(), std::make_unique<FakeNetworkReachability>()},
             service.baseUrl());
         QVERIFY(client.showWindow());
         awaitTask(client.run(std::nullopt));
@@ -82,7 +83,8 @@ private Q_SLOTS:
         auto clock = std::make_unique<FakeClock>();
         store->entries.insert(u"session_last_renewed_at"_s, clock->current.toUTC().toString(Qt::ISODateWithMs));
         ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::move(clock), std::make_unique<FakeUrlLauncher>(),
-                              std::make_unique<FakeApplicationLifecycle>(), &links, std::make_unique<FakeDesktopNotifications>(), std::make_unique<FakeClipboard>()},
+                              std::make_unique<FakeApplicationLifecycle>(), &links, std::make_unique<FakeDesktopNotifications>(), std::make_unique<FakeClipboard>(),
+             std::make_unique<FakeSystemResume>(), std::make_unique<FakeNetworkReachability>()},
                              service.baseUrl());
         QVERIFY(client.showWindow());
         awaitTask(client.run(std::nullopt));
