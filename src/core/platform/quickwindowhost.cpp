@@ -118,7 +118,9 @@ void QuickWindowHost::destroy()
 
 bool QuickWindowHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || event->type() != QEvent::Close) {
+    // The type first: while ~QWindow runs, events still pass here, and reading
+    // m_window would treat what is left of the window as a QQuickWindow.
+    if (event->type() != QEvent::Close || watched != m_window) {
         return false;
     }
     if (m_closeBlocked) {

@@ -44,6 +44,20 @@ private Q_SLOTS:
         QCOMPARE(window.quits, blocked ? 0 : 1);
     }
 
+    // At shutdown the QML engine deletes the window while its host still
+    // watches it: the events of the window's destruction must not reach it as
+    // a QQuickWindow (the sanitizer build reports that) nor end the client.
+    void windowDeletedBeforeItsHost()
+    {
+        int quits = 0;
+        auto *window = new QQuickWindow;
+        QuickWindowHost host{window, [&quits] { ++quits; }};
+        window->show();
+        delete window;
+        QCoreApplication::processEvents();
+        QCOMPARE(quits, 0);
+    }
+
     void closingAgainAfterUnblockingCloses()
     {
         Window window;
