@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovana
 
 // The content of a request page's main button: its label with one icon,
@@ -41,16 +39,13 @@ Item {
                 size: content.iconSize
                 color: content.color
             }
-            BusyIndicator {
+            Spinner {
                 objectName: "buttonSpinner"
                 anchors.centerIn: parent
-                implicitWidth: content.iconSize
-                implicitHeight: content.iconSize
-                padding: 0
-                visible: content.busy
+                width: content.iconSize
+                height: content.iconSize
                 running: content.busy
-                Material.accent: content.color
-                Accessible.ignored: true
+                color: content.color
             }
         }
         Text {

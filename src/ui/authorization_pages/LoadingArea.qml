@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovana
 
 // What a request card shows while the service is still asked: a spinner in
@@ -12,10 +10,9 @@ Item {
 
     implicitHeight: 220
 
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         running: area.running
-        Material.accent: Theme.colors.primary
-        Accessible.name: "正在加载"
+        accessibleName: "正在加载"
     }
 }

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovana
 
 // What a button shows: its label between optional icons, or, while busy, a
@@ -57,15 +55,14 @@ Item {
         }
     }
 
-    BusyIndicator {
+    Spinner {
         id: spinner
         anchors.centerIn: parent
-        implicitWidth: content.spinnerSize
-        implicitHeight: content.spinnerSize
-        padding: 0
+        width: content.spinnerSize
+        height: content.spinnerSize
         running: content.busy
         opacity: content.busy ? 1 : 0
-        Material.accent: content.color
+        color: content.color
         Behavior on opacity {
             NumberAnimation {
                 duration: 150

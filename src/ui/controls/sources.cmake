@@ -17,6 +17,7 @@ list(APPEND TOVANA_UI_QML
     controls/FilledTextField.qml
     controls/InlineNotice.qml
     controls/NoticeHost.qml
+    controls/Spinner.qml
     controls/DialogFrame.qml
     controls/Divider.qml
     controls/SegmentOption.qml

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovana
 
 // The card that lists the messages: title with the counts and the all/unread
@@ -163,15 +162,12 @@ Rectangle {
                         size: loadMore.iconSize
                         color: labelText.color
                     }
-                    BusyIndicator {
+                    Spinner {
                         objectName: "loadMoreSpinner"
                         anchors.centerIn: parent
                         width: 16
                         height: 16
-                        padding: 0
-                        visible: running
                         running: panel.pageState.loadingMore
-                        Material.accent: Theme.colors.primary
                     }
                 }
                 Text {

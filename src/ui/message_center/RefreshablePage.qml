@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovana
 
 // A section page: its content in one centred column of limited width, on a
@@ -84,14 +83,11 @@ Item {
             opacity: indicator.progress
             rotation: indicator.progress * 270
         }
-        BusyIndicator {
+        Spinner {
             anchors.centerIn: parent
             width: 26
             height: 26
-            padding: 0
-            visible: running
             running: page.refreshing
-            Material.accent: Theme.colors.primary
         }
     }
 }
