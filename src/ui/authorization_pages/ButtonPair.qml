@@ -4,7 +4,7 @@ import Tovana
 // The row of actions at the foot of a request card: an outlined secondary
 // action, then the filled main one, the first taking `secondaryShare` of the
 // width. While `busy` both are disabled and a spinner takes the place of the
-// main one's icon. Enter presses the focused one, as Space does.
+// main one's icon.
 Item {
     id: pair
 
@@ -35,8 +35,6 @@ Item {
         leadingIcon: pair.secondaryIcon
         enabled: !pair.busy
         onClicked: pair.secondaryClicked()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
     }
     FilledButton {
         id: primary
@@ -59,7 +57,5 @@ Item {
             font: primary.font
             color: primary.contentColor
         }
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
     }
 }

@@ -177,8 +177,6 @@ Item {
                     text: "复制返回链接"
                     leadingIcon: "content_copy"
                     onClicked: pageState.copyReturnLink()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
                 }
             }
         }

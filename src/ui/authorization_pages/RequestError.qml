@@ -52,7 +52,5 @@ ColumnLayout {
         Layout.topMargin: 28
         text: "返回鸣啾啾"
         onClicked: error.backRequested()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
     }
 }

@@ -35,6 +35,9 @@ T.Button {
             control.clicked();
         }
     }
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: ButtonContent {
         text: control.text
