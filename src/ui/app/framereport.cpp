@@ -7,18 +7,17 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 namespace
 {
-// CLOCK_MONOTONIC, so the bench can subtract the moment it started the process.
+// The monotonic clock (CLOCK_MONOTONIC on Linux), so the bench can subtract
+// the moment it started the process.
 double monotonicMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Written while the scene is synchronised (the GUI thread waits then) and read
