@@ -4,6 +4,7 @@
 #include "api/apiexception.h"
 #include "async/detachedtask.h"
 #include "async/ownedcoroutine.h"
+#include "async/signalwakeup.h"
 #include "controls/actionfailure.h"
 #include "logging/failuredescription.h"
 #include "logging/logcategories.h"
@@ -12,7 +13,6 @@
 #include "platform/clipboard.h"
 #include "wire/serviceformaterror.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QSet>
 
@@ -69,6 +69,17 @@ QVariantMap dialogFields(const QJsonObject &record)
         {u"timeText"_s, formatTime(record.value(u"created_at"_s), QDateTime::currentDateTime())},
     };
 }
+
+// Waits on a wakeup kept in the coroutine's frame. Awaited directly inside a
+// QCoro task, GCC would copy it (it copies the lvalue that the task's
+// await_transform passes on), and a wakeup cannot be copied.
+struct WakeupInFrame {
+    SignalWakeup &wakeup;
+
+    [[nodiscard]] bool await_ready() const noexcept { return wakeup.await_ready(); }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { wakeup.await_suspend(waiter); }
+    void await_resume() const noexcept { }
+};
 
 QCoro::Task<> ignoreResult(QCoro::Task<bool> task)
 {
@@ -397,10 +408,25 @@ QCoro::Task<bool> HomePageState::deleteMessage(QJsonObject record)
     QPointer<HomePageState> self(this);
     const QJsonValue title = record.value(u"title"_s);
     // Listening before asking, so that an answer given at once is not missed.
-    QCoro::Task<bool> answer = qCoro(this, &HomePageState::deleteConfirmationAnswered);
+    // The wait also ends when the state goes unanswered (signed out while the
+    // question is open): a wait for a signal of a deleted sender would
+    // otherwise hold this frame forever.
+    const auto answer = std::make_shared<std::optional<bool>>();
+    const QMetaObject::Connection recording = connect(this, &HomePageState::deleteConfirmationAnswered, this, [answer](bool confirmed) {
+        if (!answer->has_value()) {
+            *answer = confirmed;
+        }
+    });
+    SignalWakeup answered;
+    answered.on(this, &HomePageState::deleteConfirmationAnswered);
+    answered.on(this, &QObject::destroyed);
     Q_EMIT deleteConfirmationRequested(title.isUndefined() || title.isNull() ? u"这条消息"_s : title.toString());
-    const bool confirmed = co_await std::move(answer);
-    if (!self || !confirmed || !m_api) {
+    co_await WakeupInFrame{answered};
+    if (!self) {
+        co_return false;
+    }
+    disconnect(recording);
+    if (!answer->value_or(false) || !m_api) {
         co_return false;
     }
 

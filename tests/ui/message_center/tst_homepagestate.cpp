@@ -529,6 +529,23 @@ private Q_SLOTS:
         QCOMPARE(state.messages()->count(), 1);
     }
 
+    void deleteStillAskedWhenTheStateGoesEnds()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({messageRecord(u"1"_s)}, {.total = 1, .allTotal = 1, .unreadTotal = 1});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        QSignalSpy asked(&state, &HomePageState::deleteConfirmationRequested);
+
+        // Signed out elsewhere while the question is open: the screen and its state go unanswered.
+        QCoro::Task<bool> deleting = state.deleteMessage(state.messages()->at(0));
+        QCOMPARE(asked.count(), 1);
+        fx.stop();
+        QTRY_VERIFY(deleting.isReady());
+        QVERIFY(!awaitTask(std::move(deleting)));
+        QCOMPARE(fx.requestsTo(Routes::message(u"1"_s)), 0);
+    }
+
     void deleteOutcome_data()
     {
         QTest::addColumn<bool>("read");
