@@ -1,6 +1,7 @@
 #include "app/tovanaappstate.h"
 #include "controls/transientnotice.h"
 #include "message_center/homepagestate.h"
+#include "pendingevents.h"
 #include "signedinfixture.h"
 #include "qmlwarnings.h"
 
@@ -160,6 +161,7 @@ private Q_SLOTS:
         m_panelState.reset();
         m_appState.reset();
         m_fixture.reset();
+        deliverPendingEvents();
         QVERIFY2(QmlWarnings::collected().isEmpty(), qPrintable(QmlWarnings::collected().join(u'\n')));
     }
 
@@ -450,6 +452,8 @@ private Q_SLOTS:
         press(Qt::Key_F5);
         press(Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE(m_fixture->service.requestsTo(u"/api/v1/messages"_s).size(), before + 2);
+        // Sent is not landed: the keyboard goes to the list once the reloaded rows are in.
+        QTRY_VERIFY(!state()->isRefreshing());
 
         QQuickItem *list = find(u"messageList"_s);
         list->forceActiveFocus(Qt::TabFocusReason);

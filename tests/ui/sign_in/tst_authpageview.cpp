@@ -1,3 +1,4 @@
+#include "pendingevents.h"
 #include "sign_in/authpagestate.h"
 #include "signedinfixture.h"
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     {
         m_view.reset();
         m_signedOut.reset();
+        deliverPendingEvents();
     }
 
     void brandFollowsWidth_data()
