@@ -95,47 +95,85 @@ Rectangle {
             filtered: panel.pageState.filtersActive
         }
 
-        ListView {
-            id: list
-            objectName: "messageList"
+        // The rows keep their full height in the card, so the page still
+        // scrolls as one; the list inside covers only the part of them the
+        // page shows and follows the page's scroll, so it makes tiles for the
+        // rows on screen (and its cache buffer) rather than for every loaded
+        // row. Making the list the page's flickable instead would cut the
+        // card, the summary and the pull-to-refresh page into the list's
+        // header and footer.
+        Item {
+            id: listSpace
+
+            // The part of the space the page's viewport shows, in its own
+            // coordinates; all of it when no page scrolls the panel.
+            readonly property real shownTop: panel.flickable ? clamp(panel.flickable.contentY - pageOffset, 0) : 0
+            readonly property real shownBottom: panel.flickable ? clamp(panel.flickable.contentY + panel.flickable.height - pageOffset, shownTop) : height
+            // Where the space starts in the page's content. Summing the
+            // offsets makes the binding follow every item above as it moves.
+            readonly property real pageOffset: {
+                const content = panel.flickable ? panel.flickable.contentItem : null;
+                let offset = 0;
+                for (let item = listSpace; item && item !== content; item = item.parent) {
+                    offset += item.y;
+                }
+                return offset;
+            }
+
+            function clamp(value, least) {
+                return Math.min(Math.max(least, value), height);
+            }
+
             Layout.fillWidth: true
-            Layout.preferredHeight: contentHeight
-            visible: count > 0
-            // The page scrolls; the list only lays out its tiles and moves the current one.
-            interactive: false
-            model: panel.pageState.messages
-            spacing: 8
-            currentIndex: -1
-            activeFocusOnTab: true
-            keyNavigationEnabled: true
-            Accessible.role: Accessible.List
-            Accessible.name: "最近消息"
+            Layout.preferredHeight: list.contentHeight
+            visible: list.count > 0
 
-            delegate: MessageTile {
-                width: ListView.view.width
-                focusRing: ListView.isCurrentItem && ListView.view.activeFocus
-                onOpenRequested: panel.pageState.open(index)
-                onDeleteRequested: panel.pageState.remove(index)
-            }
+            ListView {
+                id: list
+                objectName: "messageList"
+                y: listSpace.shownTop
+                width: parent.width
+                height: listSpace.shownBottom - listSpace.shownTop
+                contentY: originY + y
+                // The page scrolls; the list only lays out its tiles and moves the current one.
+                interactive: false
+                // Nor does the list scroll itself to the current tile: keepInView
+                // scrolls the page, which the list follows.
+                highlightFollowsCurrentItem: false
+                model: panel.pageState.messages
+                spacing: 8
+                currentIndex: -1
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                Accessible.role: Accessible.List
+                Accessible.name: "最近消息"
 
-            Keys.onPressed: event => {
-                if (list.currentIndex < 0) {
-                    return;
+                delegate: MessageTile {
+                    width: ListView.view.width
+                    focusRing: ListView.isCurrentItem && ListView.view.activeFocus
+                    onOpenRequested: panel.pageState.open(index)
+                    onDeleteRequested: panel.pageState.remove(index)
                 }
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                    panel.pageState.open(list.currentIndex);
-                    event.accepted = true;
-                } else if (event.key === Qt.Key_Delete) {
-                    panel.pageState.remove(list.currentIndex);
-                    event.accepted = true;
+
+                Keys.onPressed: event => {
+                    if (list.currentIndex < 0) {
+                        return;
+                    }
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        panel.pageState.open(list.currentIndex);
+                        event.accepted = true;
+                    } else if (event.key === Qt.Key_Delete) {
+                        panel.pageState.remove(list.currentIndex);
+                        event.accepted = true;
+                    }
                 }
+                onActiveFocusChanged: {
+                    if (activeFocus && currentIndex < 0 && count > 0) {
+                        currentIndex = 0;
+                    }
+                }
+                onCurrentItemChanged: panel.keepInView(currentItem)
             }
-            onActiveFocusChanged: {
-                if (activeFocus && currentIndex < 0 && count > 0) {
-                    currentIndex = 0;
-                }
-            }
-            onCurrentItemChanged: panel.keepInView(currentItem)
         }
 
         OutlinedButton {
@@ -194,7 +232,8 @@ Rectangle {
         if (!item || !panel.flickable) {
             return;
         }
-        const top = item.mapToItem(panel.flickable.contentItem, 0, 0).y - 12;
+        // From the tile's place among the rows: it may lie outside the part the list shows.
+        const top = listSpace.pageOffset + item.y - list.originY - 12;
         const bottom = top + item.height + 24;
         if (top < panel.flickable.contentY) {
             panel.flickable.contentY = Math.max(0, top);

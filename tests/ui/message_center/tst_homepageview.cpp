@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -47,9 +48,38 @@ FakeService::Answer page(int count, int total, bool unread = false, const QStrin
                               {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, unread ? total : 0}}}});
 }
 
+// Page `number` of 20 messages out of `total`, numbered on from the pages before it.
+FakeService::Answer laterPage(int number, int total)
+{
+    QJsonArray items;
+    for (int message = (number - 1) * 20 + 1; message <= number * 20; ++message) {
+        items.append(record(message, false));
+    }
+    return FakeService::json(200,
+                             {{u"data"_s, items},
+                              {u"meta"_s, QJsonObject{{u"page"_s, number}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, 0}}}});
+}
+
 QRectF geometryIn(const QQuickItem *item, const QQuickItem *ancestor)
 {
     return item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
+}
+
+// The tiles the list has made, by row.
+QMap<int, QQuickItem *> tilesOf(const QQuickItem *list)
+{
+    QMap<int, QQuickItem *> tiles;
+    for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (QByteArray(child->metaObject()->className()).startsWith("MessageTile")) {
+            tiles.insert(child->property("index").toInt(), child);
+        }
+    }
+    return tiles;
+}
+
+QString titleOf(const QQuickItem *tile)
+{
+    return tile->findChild<QQuickItem *>(u"tileTitle"_s)->property("text").toString();
 }
 }
 
@@ -142,6 +172,66 @@ class HomePageViewTest : public QObject
         QQuickItem *focused = m_view->activeFocusItem();
         QQuickItem *container = find(name);
         return focused && container && (focused == container || container->isAncestorOf(focused)) ? focused : nullptr;
+    }
+
+    QQuickItem *pageFlickable() const { return find(u"messagesPage"_s)->property("flickable").value<QQuickItem *>(); }
+
+    // The screen over 200 messages, ten pages of 20 asked for one after another as 加载更多 does.
+    bool showTwoHundred(QSize size)
+    {
+        scriptInbox(page(20, 200));
+        for (int number = 2; number <= 10; ++number) {
+            m_fixture->service.script("GET", u"/api/v1/messages"_s, laterPage(number, 200));
+        }
+        if (!showHomePage(size)) {
+            return false;
+        }
+        while (state()->canLoadMore()) {
+            awaitTask(state()->loadMore());
+        }
+        return state()->messages()->rowCount() == 200 && find(u"messageList"_s)->property("count").toInt() == 200;
+    }
+
+    // The list as the page shows it, wherever it is scrolled: every tile at its row's
+    // place in the rows' full height (no gap, no overlap, no drift of the list
+    // against the page), a tile for every row the viewport shows, and not many
+    // more. Empty when so, else what is wrong.
+    QString rowsAsShownFault(const QQuickItem *list) const
+    {
+        const QMap<int, QQuickItem *> tiles = tilesOf(list);
+        if (tiles.isEmpty()) {
+            return u"no tiles"_s;
+        }
+        const qreal spacing = list->property("spacing").toReal();
+        const qreal row = tiles.first()->height() + spacing;
+        const int count = list->property("count").toInt();
+        const QQuickItem *space = list->parentItem();
+        if (!qFuzzyCompare(space->height(), count * row - spacing)) {
+            return u"the rows take %1, %2 rows of %3 need %4"_s.arg(space->height()).arg(count).arg(row).arg(count * row - spacing);
+        }
+        for (auto [index, tile] : tiles.asKeyValueRange()) {
+            const qreal y = tile->mapToItem(space, QPointF(0, 0)).y();
+            if (!qFuzzyCompare(y + 1, index * row + 1) || !qFuzzyCompare(tile->height() + spacing, row)) {
+                return u"row %1 at %2, %3 high; expected at %4, %5 high"_s.arg(index).arg(y).arg(tile->height()).arg(index * row).arg(row - spacing);
+            }
+        }
+
+        const QRectF viewport = geometryIn(pageFlickable(), root());
+        const qreal spaceTop = space->mapToItem(root(), QPointF(0, 0)).y();
+        const int firstShown = qMax(0, int((viewport.top() - spaceTop) / row));
+        const int lastShown = qMin(count - 1, int((viewport.bottom() - spaceTop) / row));
+        for (int index = firstShown; index <= lastShown; ++index) {
+            if (!tiles.contains(index) || !tiles.value(index)->isVisible()) {
+                return u"row %1 is on screen without a tile"_s.arg(index);
+            }
+        }
+        // What the screen shows, and the list's cache buffer at either side.
+        const qreal cache = list->property("cacheBuffer").toReal();
+        const int bound = int((viewport.height() + 2 * cache) / row) + 3;
+        if (tiles.size() > bound) {
+            return u"%1 tiles, at most %2 expected"_s.arg(tiles.size()).arg(bound);
+        }
+        return {};
     }
 
 private Q_SLOTS:
@@ -490,6 +580,113 @@ private Q_SLOTS:
         click(find(u"confirmDeleteButton"_s));
         QTRY_COMPARE(list->property("count").toInt(), 2);
         QCOMPARE(m_fixture->service.requestsTo(u"/api/v1/messages/m3"_s).size(), 1);
+    }
+
+    void longListMakesTilesOnlyForWhatIsShown_data()
+    {
+        QTest::addColumn<QSize>("window");
+
+        QTest::addRow("wide") << QSize(1280, 760);
+        QTest::addRow("narrowest") << QSize(360, 640);
+    }
+
+    void longListMakesTilesOnlyForWhatIsShown()
+    {
+        QFETCH(QSize, window);
+
+        QVERIFY(showTwoHundred(window));
+        QQuickItem *list = find(u"messageList"_s);
+        QQuickItem *flickable = pageFlickable();
+        QString fault;
+        QTRY_VERIFY(tilesOf(list).contains(0));
+        QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
+        QCOMPARE(titleOf(tilesOf(list).value(0)), u"消息 1"_s);
+
+        const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
+        for (const qreal contentY : {end / 2, end, end / 3}) {
+            flickable->setProperty("contentY", contentY);
+            QTRY_VERIFY(tilesOf(list).size() > 1);
+            QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
+        }
+
+        // At the bottom: the last tiles inside the viewport and the card.
+        flickable->setProperty("contentY", end);
+        QTRY_VERIFY(tilesOf(list).contains(199));
+        const QRectF viewport = geometryIn(flickable, root());
+        const QRectF card = geometryIn(find(u"messagePanel"_s), root());
+        for (const int index : {198, 199}) {
+            QQuickItem *tile = tilesOf(list).value(index);
+            QCOMPARE(titleOf(tile), u"消息 %1"_s.arg(index + 1));
+            QVERIFY(viewport.contains(geometryIn(tile, root())));
+            QVERIFY(card.contains(geometryIn(tile, root())));
+        }
+    }
+
+    void keyboardMovesBeyondTheFirstScreen()
+    {
+        QVERIFY(showTwoHundred(QSize(1280, 760)));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QQuickItem *list = find(u"messageList"_s);
+        const QRectF viewport = geometryIn(pageFlickable(), root());
+        QString fault;
+        const auto verifyCurrentShown = [&](int index) {
+            QCOMPARE(list->property("currentIndex").toInt(), index);
+            auto *current = list->property("currentItem").value<QQuickItem *>();
+            QVERIFY(current && current->property("focusRing").toBool());
+            QVERIFY2(viewport.contains(geometryIn(current, root())), qPrintable(u"row %1 is out of view"_s.arg(index)));
+            QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
+        };
+
+        list->forceActiveFocus(Qt::TabFocusReason);
+        verifyCurrentShown(0);
+        for (int index = 1; index <= 30 && !QTest::currentTestFailed(); ++index) {
+            press(Qt::Key_Down);
+            verifyCurrentShown(index);
+        }
+        press(Qt::Key_Return);
+        QTRY_VERIFY(shown(u"messageDialogBody"_s));
+        QCOMPARE(find(u"dialogTitle"_s)->property("text").toString(), u"消息 31"_s);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(list->hasActiveFocus());
+        for (int index = 29; index >= 0 && !QTest::currentTestFailed(); --index) {
+            press(Qt::Key_Up);
+            verifyCurrentShown(index);
+        }
+    }
+
+    void arrivalAboveTheShownRowsKeepsThemInPlace()
+    {
+        QVERIFY(showTwoHundred(QSize(1280, 760)));
+        QQuickItem *list = find(u"messageList"_s);
+        QQuickItem *flickable = pageFlickable();
+        QString fault;
+        QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
+        const qreal contentY = (flickable->property("contentHeight").toReal() - flickable->height()) / 2;
+        flickable->setProperty("contentY", contentY);
+        QTRY_VERIFY(tilesOf(list).size() > 1);
+        const int index = tilesOf(list).lastKey();
+        const QString title = titleOf(tilesOf(list).value(index));
+        const qreal row = tilesOf(list).value(index)->height() + list->property("spacing").toReal();
+        const qreal before = tilesOf(list).value(index)->mapToItem(list->parentItem(), QPointF(0, 0)).y();
+
+        QTRY_VERIFY(!m_fixture->service.requestsTo(u"/api/v1/messages/stream"_s).isEmpty());
+        const QJsonObject arrival = record(201, true);
+        m_fixture->service.pushToStreams("event: message.created\ndata: " + QJsonDocument(arrival).toJson(QJsonDocument::Compact) + "\n\n");
+        // It goes on top, and the last row goes: the list keeps the ten pages asked for.
+        QTRY_COMPARE(state()->messages()->records().first().value(u"id"_s).toString(), u"m201"_s);
+        QCOMPARE(list->property("count").toInt(), 200);
+        // The page keeps its scroll; the rows below the new one move down by one, as one block.
+        QCOMPARE(flickable->property("contentY").toReal(), contentY);
+        QTRY_VERIFY(tilesOf(list).contains(index + 1));
+        QCOMPARE(titleOf(tilesOf(list).value(index + 1)), title);
+        QCOMPARE(tilesOf(list).value(index + 1)->mapToItem(list->parentItem(), QPointF(0, 0)).y(), before + row);
+        QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
+
+        flickable->setProperty("contentY", 0);
+        QTRY_VERIFY(tilesOf(list).contains(0));
+        QCOMPARE(titleOf(tilesOf(list).value(0)), u"消息 201"_s);
+        QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
     }
 
     void tilesAreAnnouncedAndOpenedByTheirPressAction()
