@@ -241,7 +241,8 @@ def run(arguments):
             desktop.start_service(arguments.service)
             desktop.start_client(arguments.client)
             at = session.connect_accessibility(desktop)
-            page = SignInPage(at, session.application(at, "tovana", 20), desktop)
+            # Generous: a sanitizer build starting beside other tests takes more than 20 s to register.
+            page = SignInPage(at, session.application(at, "tovana", 60), desktop)
             account = desktop.demo["account"]
 
             every_spoken_node_has_a_name(page)

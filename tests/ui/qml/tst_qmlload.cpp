@@ -4,6 +4,7 @@
 #include "fakeplatform.h"
 #include "qmlwarnings.h"
 #include "fakeservice.h"
+#include "pendingevents.h"
 #include "session/session.h"
 #include "sign_in/authpagestate.h"
 
@@ -26,6 +27,9 @@ private Q_SLOTS:
         configureApplication();
         QmlWarnings::capture();
     }
+
+    // The client of each test goes with its scope, while its loads still wait on the service.
+    void cleanup() { deliverPendingEvents(); }
 
     void everyScreenLoadsCleanly()
     {
