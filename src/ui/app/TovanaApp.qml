@@ -3,6 +3,11 @@ import Tovana
 
 // The root of the screens: shows the one the root state chose. A new screen key
 // means a fresh screen, even when it is of the same kind.
+//
+// Screens are loaded by file, not declared here: a type named in this file
+// would be read, with everything it uses, when the window is made, so the
+// first frame would wait for every screen of the client. This way start-up
+// reads only the files of the screen it shows.
 Item {
     id: root
 
@@ -13,63 +18,33 @@ Item {
     Loader {
         id: screenLoader
         anchors.fill: parent
-        Component.onCompleted: sourceComponent = root.componentFor(root.appState.screen)
+        Component.onCompleted: root.showScreen()
     }
 
     Connections {
         target: root.appState
         function onScreenChanged() {
-            screenLoader.sourceComponent = null;
-            screenLoader.sourceComponent = root.componentFor(root.appState.screen);
+            root.showScreen();
         }
     }
 
-    function componentFor(screen) {
+    function showScreen() {
+        screenLoader.source = "";
+        screenLoader.setSource(root.fileFor(root.appState.screen), {
+            "appState": root.appState
+        });
+    }
+
+    function fileFor(screen) {
         switch (screen) {
         case TovanaAppState.MessageCenter:
-            return messageCenter;
+            return Qt.resolvedUrl("../message_center/HomePage.qml");
         case TovanaAppState.Consent:
-            return consent;
+            return Qt.resolvedUrl("ConsentScreen.qml");
         case TovanaAppState.QuickAccount:
-            return quickAccount;
+            return Qt.resolvedUrl("QuickAccountScreen.qml");
         default:
-            return signIn;
-        }
-    }
-
-    Component {
-        id: signIn
-        AuthPage {
-            api: root.appState.api
-            hasPendingAuthorization: root.appState.hasPendingAuthorization
-            storageProblem: root.appState.session.storageProblem
-            onCancelAuthorizationRequested: root.appState.finishAuthorization()
-        }
-    }
-    Component {
-        id: messageCenter
-        HomePage {
-            appState: root.appState
-        }
-    }
-    Component {
-        id: consent
-        AuthorizationPage {
-            api: root.appState.api
-            clipboard: root.appState.clipboard
-            urlLauncher: root.appState.urlLauncher
-            request: root.appState.pendingRequest
-            onFinished: root.appState.finishAuthorization()
-        }
-    }
-    Component {
-        id: quickAccount
-        QuickAccountPage {
-            api: root.appState.api
-            clipboard: root.appState.clipboard
-            urlLauncher: root.appState.urlLauncher
-            request: root.appState.pendingRequest
-            onFinished: root.appState.finishAuthorization()
+            return Qt.resolvedUrl("SignInScreen.qml");
         }
     }
 }

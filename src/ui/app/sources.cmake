@@ -6,6 +6,9 @@ list(APPEND TOVANA_UI_SOURCES
 list(APPEND TOVANA_UI_QML
     app/Main.qml
     app/TovanaApp.qml
+    app/SignInScreen.qml
+    app/ConsentScreen.qml
+    app/QuickAccountScreen.qml
 )
 list(APPEND TOVANA_UI_SOURCES
     app/coretypes.h

@@ -27,8 +27,14 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr std::chrono::seconds trayLatest{2};
+}
 
 void configureApplication()
 {
@@ -73,11 +79,31 @@ bool ClientStartup::showWindow()
     m_windowHost->applyMainWindowSettings(theme.window.color, theme.window.title);
     m_desktopWindow = std::make_unique<DesktopWindow>(m_windowHost.get());
     reportFramesIfAsked(window);
+    // The tray (its icon image, its menu, its registration with the desktop)
+    // is nothing the first screen shows, so it comes once that screen is
+    // drawn (see run()). Until then closing only asks; a close in that moment
+    // brings the tray at once and is then handled like any later one.
+    m_windowHost->setCloseBlocked(true);
+    connect(m_windowHost.get(), &WindowHost::closeRequested, this, [this] {
+        if (!m_shell) {
+            makeShell();
+            Q_EMIT m_windowHost->closeRequested();
+        }
+    });
+    // A window that is never drawn (kept off screen by the desktop) still gets its tray.
+    QTimer::singleShot(trayLatest, this, &ClientStartup::makeShell);
     m_windowHost->show();
     m_windowHost->focus();
+    return true;
+}
+
+void ClientStartup::makeShell()
+{
+    if (m_shell) {
+        return;
+    }
     m_trayIcon = std::make_unique<SystemTrayIcon>();
     m_shell = std::make_unique<DesktopShellState>(m_windowHost.get(), m_trayIcon.get(), m_desktopWindow.get());
-    return true;
 }
 
 QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
@@ -112,7 +138,10 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(), m_platform.clipboard.get(),
                                                                                  m_platform.urlLauncher.get(), m_platform.systemResume.get(),
                                                                                  m_platform.networkReachability.get()});
-    m_engine->rootObjects().constFirst()->setProperty("appState", QVariant::fromValue(m_appState.get()));
+    QObject *window = m_engine->rootObjects().constFirst();
+    connect(qobject_cast<QQuickWindow *>(window), &QQuickWindow::frameSwapped, this, &ClientStartup::makeShell,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->setProperty("appState", QVariant::fromValue(m_appState.get()));
     if (startLink) {
         m_appState->handleAuthorizationLink(*startLink);
     }

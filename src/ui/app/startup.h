@@ -52,19 +52,24 @@ public:
     ClientStartup(PlatformServices platform, QUrl serviceBaseUrl, QObject *parent = nullptr);
     ~ClientStartup() override;
 
-    // Makes the main window, applies its settings, shows and focuses it, then
-    // puts the client into the tray. False when the window could not be made.
+    // Makes the main window, applies its settings, shows and focuses it. False
+    // when the window could not be made.
     bool showWindow();
 
     // Registers desktop notifications, loads the session and puts the screens
-    // into the window. `startLink` is the link this process was started with, if any.
+    // into the window; the tray follows the first frame that shows them. `startLink` is the link this process was started with, if any.
     QCoro::Task<> run(std::optional<QUrl> startLink);
 
     [[nodiscard]] DesktopWindow *desktopWindow() const { return m_desktopWindow.get(); }
     [[nodiscard]] TovanaAppState *appState() const { return m_appState.get(); }
     [[nodiscard]] QQmlApplicationEngine &engine() { return *m_engine; }
+    // The tray shell, once it is made; null before.
+    [[nodiscard]] DesktopShellState *shell() const { return m_shell.get(); }
 
 private:
+    // Puts the client into the tray, once.
+    void makeShell();
+
     PlatformServices m_platform;
     QUrl m_serviceBaseUrl;
     std::unique_ptr<NotificationService> m_notifications;

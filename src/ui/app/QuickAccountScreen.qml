@@ -1,0 +1,14 @@
+import QtQuick
+import Tovana
+
+// The quick-account screen for a pending request, fed from the root state;
+// TovanaApp loads it by file.
+QuickAccountPage {
+    required property TovanaAppState appState
+
+    api: appState.api
+    clipboard: appState.clipboard
+    urlLauncher: appState.urlLauncher
+    request: appState.pendingRequest
+    onFinished: appState.finishAuthorization()
+}
