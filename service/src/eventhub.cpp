@@ -61,6 +61,9 @@ void EventHub::open(qint64 accountId, qint64 sessionId, QTcpSocket *socket)
             "X-Accel-Buffering: no\r\n"
             "Transfer-Encoding: chunked\r\n"
             "\r\n";
+    // Events are small writes that must leave at once, not wait for the
+    // acknowledgement of the previous one (a heartbeat, say).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->write(head);
     const Stream stream{socket, accountId, sessionId};
     m_streams.append(stream);
@@ -87,6 +90,9 @@ void EventHub::send(const Stream &stream, const QByteArray &payload)
         return;
     }
     socket->write(chunk(payload));
+    // Out now rather than on the next turn of the event loop: the event goes
+    // ahead of the answer to whoever sent the message.
+    socket->flush();
 }
 
 void EventHub::end(const Stream &stream)

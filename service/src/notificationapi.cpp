@@ -1,5 +1,6 @@
 #include "notificationapi.h"
 
+#include "acceptreport.h"
 #include "accountstore.h"
 #include "applicationstore.h"
 #include "eventhub.h"
@@ -57,5 +58,6 @@ HttpReply NotificationApi::send(const HttpRequest &request)
     const Message message = m_messages.create(account->id, application->id, title, text, level, application->name, m_clock());
     const QJsonObject record = message.toJson();
     m_events.publish(account->id, u"message.created"_s, record);
+    reportAcceptedIfAsked(record.value(u"id"_s).toString());
     return {201, {{u"data"_s, record}}};
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTcpSocket>
 #include <QThread>
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void seededServiceWorksEndToEnd();
+    void acceptedMessagesAreReportedWhenAsked();
     void pkcePrintsAMatchingPair();
     void existingDataIsMadePrivate();
     void staysResponsiveAtTheDescriptorLimit();
@@ -177,6 +179,55 @@ void CliTest::seededServiceWorksEndToEnd()
     QVERIFY(service.waitForFinished(10000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
+}
+
+// The benchmarks' opt-in line: the id of each accepted message and the
+// monotonic milliseconds of its acceptance, on the clock other processes read.
+void CliTest::acceptedMessagesAreReportedWhenAsked()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(u"data"_s);
+    const Run seeded = run({u"seed-demo"_s, u"--data"_s, data});
+    QCOMPARE(seeded.exitCode, 0);
+    const QJsonObject demo = QJsonDocument::fromJson(seeded.out).object();
+
+    QProcess service;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TOVANA_SERVICE_REPORT_ACCEPTED"_s, u"1"_s);
+    service.setProcessEnvironment(environment);
+    service.start(QStringLiteral(TOVANA_SERVICE_BINARY), {u"serve"_s, u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s});
+    QVERIFY(service.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(service.canReadLine(), 10000);
+    const QString firstLine = QString::fromUtf8(service.readLine()).trimmed();
+    const QRegularExpressionMatch listening = QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:\\d+)$"_s).match(firstLine);
+    QVERIFY2(listening.hasMatch(), qPrintable(firstLine));
+
+    const auto monotonicMs = [] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(listening.captured(1) + u"/api/v1/notifications"_s));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    request.setRawHeader("Authorization", "Bearer " + demo.value(u"application"_s).toObject().value(u"sender_key"_s).toString().toUtf8());
+    const QJsonObject message{{u"account"_s, demo.value(u"account"_s).toObject().value(u"account"_s)}, {u"title"_s, u"计时"_s}};
+    const double before = monotonicMs();
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(message).toJson()));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(15000));
+    const double after = monotonicMs();
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+    const QString id = QJsonDocument::fromJson(reply->readAll()).object().value(u"data"_s).toObject().value(u"id"_s).toString();
+    QVERIFY(!id.isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(service.canReadLine(), 10000);
+    const QString report = QString::fromUtf8(service.readLine()).trimmed();
+    const QRegularExpressionMatch accepted = QRegularExpression(u"^tovana-service-report accepted (\\S+) (\\d+\\.\\d{3})$"_s).match(report);
+    QVERIFY2(accepted.hasMatch(), qPrintable(report));
+    QCOMPARE(accepted.captured(1), id);
+    const double at = accepted.captured(2).toDouble();
+    QVERIFY2(at >= before && at <= after, qPrintable(u"%1 not within %2..%3"_s.arg(at).arg(before).arg(after)));
+
+    service.terminate();
+    QVERIFY(service.waitForFinished(10000));
 }
 
 void CliTest::pkcePrintsAMatchingPair()
