@@ -2,6 +2,9 @@
 
 #include "platform/storageerror.h"
 
+#include <QCoroTimer>
+#include <algorithm>
+
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -11,6 +14,14 @@ QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key)
     log.append(u"read "_s + key);
     if (unavailable) {
         throw StorageError(u"no keyring"_s);
+    }
+    mostReadsInFlight = std::max(mostReadsInFlight, ++readsInFlight);
+    if (const auto delay = readDelays.find(key); delay != readDelays.end()) {
+        co_await QCoro::sleepFor(*delay);
+    }
+    --readsInFlight;
+    if (failingReads.contains(key)) {
+        throw StorageError(u"cannot read "_s + key);
     }
     co_return entries.contains(key) ? std::optional<QString>(entries.value(key)) : std::nullopt;
 }

@@ -14,7 +14,9 @@
 #include "platform/windowhost.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
+#include <chrono>
 
 // In-memory stand-ins for the operating-system services.
 
@@ -29,6 +31,11 @@ public:
     QStringList log; // "read key", "write key", "remove key", in call order
     bool unavailable = false; // every call throws StorageError, as without a keyring
     int writesBeforeFailure = -1; // when not negative, writes after that many throw StorageError
+    // Reads of these keys answer only after the delay, from the entries as they are then.
+    QMap<QString, std::chrono::milliseconds> readDelays;
+    QSet<QString> failingReads; // reads of these keys throw StorageError naming the key, when they answer
+    int readsInFlight = 0; // asked for and not yet answered
+    int mostReadsInFlight = 0;
 };
 
 class MemoryPreferencesStore final : public PreferencesStore

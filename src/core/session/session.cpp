@@ -5,6 +5,9 @@
 #include "platform/securecredentialstore.h"
 #include "session/isotimestamp.h"
 
+#include <array>
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -24,9 +27,28 @@ Session::Session(SecureCredentialStore *store, PreferencesStore *preferences, co
 QCoro::Task<std::unique_ptr<Session>> Session::load(SecureCredentialStore *store, PreferencesStore *preferences, const Clock *clock)
 {
     std::unique_ptr<Session> session(new Session(store, preferences, clock));
-    std::optional<QString> accessToken = co_await store->read(accessTokenKey);
-    std::optional<QString> refreshToken = co_await store->read(refreshTokenKey);
-    std::optional<QString> lastRenewedText = co_await store->read(lastRenewedAtKey);
+    // The first screen waits for all three reads: they are asked for together,
+    // so no read waits for the answer to the one before.
+    std::array<QCoro::Task<std::optional<QString>>, 3> reads{store->read(accessTokenKey), store->read(refreshTokenKey), store->read(lastRenewedAtKey)};
+    std::array<std::optional<QString>, 3> values;
+    std::exception_ptr failure;
+    for (std::size_t at = 0; at < reads.size(); ++at) {
+        // Every read is awaited even after one failed, so none outlives the
+        // load; the failure reported is that of the first key that failed.
+        try {
+            values[at] = co_await reads[at];
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    std::optional<QString> accessToken = std::move(values[0]);
+    std::optional<QString> refreshToken = std::move(values[1]);
+    std::optional<QString> lastRenewedText = std::move(values[2]);
 
     const std::optional<QString> legacyAccessToken = preferences->value(accessTokenKey);
     const std::optional<QString> legacyRefreshToken = preferences->value(refreshTokenKey);

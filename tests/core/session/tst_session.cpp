@@ -99,6 +99,74 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::exception, load());
     }
 
+    // The three reads are asked for together; whichever answers last, the
+    // session is the one stored.
+    void readsAreInFlightTogether_data()
+    {
+        QTest::addColumn<QString>("lateKey");
+        QTest::addRow("access token late") << u"access_token"_s;
+        QTest::addRow("refresh token late") << u"refresh_token"_s;
+        QTest::addRow("renewal time late") << u"session_last_renewed_at"_s;
+    }
+
+    void readsAreInFlightTogether()
+    {
+        QFETCH(QString, lateKey);
+        m_store.entries = {{u"access_token"_s, u"a"_s}, {u"refresh_token"_s, u"r"_s}, {u"session_last_renewed_at"_s, u"2026-01-02T03:04:05.006Z"_s}};
+        // Every read takes a while, so one that waited for the one before would never overlap it.
+        for (const QString &key : m_store.entries.keys()) {
+            m_store.readDelays.insert(key, std::chrono::milliseconds(key == lateKey ? 50 : 10));
+        }
+
+        const auto session = load();
+
+        QCOMPARE(m_store.mostReadsInFlight, 3);
+        QCOMPARE(m_store.readsInFlight, 0);
+        QCOMPARE(session->accessToken(), std::optional(u"a"_s));
+        QCOMPARE(session->refreshToken(), std::optional(u"r"_s));
+        QCOMPARE(session->lastRenewedAt(), parseIsoTimestamp(u"2026-01-02T03:04:05.006Z"_s));
+    }
+
+    // A failed read fails the load with the failure of the first key in
+    // order, as reading them one by one would, whatever order the answers
+    // come in; the load ends only once every read has answered, and nothing
+    // is migrated.
+    void aFailedReadFailsTheLoad_data()
+    {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QString>("lateKey");
+        QTest::addColumn<QString>("reported");
+        QTest::addRow("refresh token fails") << QStringList{u"refresh_token"_s} << QString() << u"cannot read refresh_token"_s;
+        QTest::addRow("renewal time fails while the access token is late")
+            << QStringList{u"session_last_renewed_at"_s} << u"access_token"_s << u"cannot read session_last_renewed_at"_s;
+        QTest::addRow("access token fails late, refresh token fails first")
+            << QStringList{u"access_token"_s, u"refresh_token"_s} << u"access_token"_s << u"cannot read access_token"_s;
+    }
+
+    void aFailedReadFailsTheLoad()
+    {
+        QFETCH(QStringList, failing);
+        QFETCH(QString, lateKey);
+        QFETCH(QString, reported);
+        m_preferences.entries = {{u"access_token"_s, u"la"_s}, {u"refresh_token"_s, u"lr"_s}};
+        m_store.failingReads = QSet<QString>(failing.cbegin(), failing.cend());
+        if (!lateKey.isEmpty()) {
+            m_store.readDelays.insert(lateKey, std::chrono::milliseconds(50));
+        }
+
+        QString thrown;
+        try {
+            load();
+        } catch (const StorageError &error) {
+            thrown = QString::fromUtf8(error.what());
+        }
+
+        QCOMPARE(thrown, reported);
+        QCOMPARE(m_store.readsInFlight, 0);
+        QCOMPARE(m_store.log, (QStringList{u"read access_token"_s, u"read refresh_token"_s, u"read session_last_renewed_at"_s}));
+        QCOMPARE(m_preferences.entries.size(), 2);
+    }
+
     void isSignedIn_data()
     {
         QTest::addColumn<Entries>("secure");
