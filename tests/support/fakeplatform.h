@@ -167,6 +167,10 @@ public:
 class FakeNetworkReachability final : public NetworkReachability
 {
 public:
-    // The network coming back after it was gone, as the system reports it.
+    void watch() override { watching = true; }
+    // The network coming back after it was gone, as the system reports it,
+    // also before watch(): the message center's own tests never call it.
     void comeBack() { Q_EMIT backOnline(); }
+
+    bool watching = false; // start-up asked it to follow the system
 };

@@ -12,6 +12,11 @@ class NetworkReachability : public QObject
 public:
     using QObject::QObject;
 
+    // Starts following the system's network state; nothing is reported before,
+    // and later calls change nothing. Apart from construction because reaching
+    // the system's network state costs start-up time the first screen need not wait for.
+    virtual void watch() = 0;
+
 Q_SIGNALS:
     void backOnline();
 };

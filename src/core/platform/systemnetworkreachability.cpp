@@ -13,9 +13,12 @@ bool ReachabilityHistory::cameBack(QNetworkInformation::Reachability reachabilit
     return reachability == Reachability::Online && wasOffline;
 }
 
-SystemNetworkReachability::SystemNetworkReachability(QObject *parent)
-    : NetworkReachability(parent)
+void SystemNetworkReachability::watch()
 {
+    if (m_watching) {
+        return;
+    }
+    m_watching = true;
     if (!QNetworkInformation::loadDefaultBackend()) {
         qCDebug(lcShell) << "No network information backend: a returning network goes unnoticed";
         return;

@@ -18,17 +18,20 @@ private:
     QNetworkInformation::Reachability m_lastKnown = QNetworkInformation::Reachability::Unknown;
 };
 
-// The network's state from Qt's default network-information backend. Where
-// the system offers none, it never reports the network back.
+// The network's state from Qt's default network-information backend, loaded
+// by watch(). Where the system offers none, it never reports the network back.
 class SystemNetworkReachability final : public NetworkReachability
 {
     Q_OBJECT
 
 public:
-    explicit SystemNetworkReachability(QObject *parent = nullptr);
+    using NetworkReachability::NetworkReachability;
+
+    void watch() override;
 
 private:
     void take(QNetworkInformation::Reachability reachability);
 
     ReachabilityHistory m_history;
+    bool m_watching = false;
 };

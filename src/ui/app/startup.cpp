@@ -80,30 +80,37 @@ bool ClientStartup::showWindow()
     m_desktopWindow = std::make_unique<DesktopWindow>(m_windowHost.get());
     reportFramesIfAsked(window);
     // The tray (its icon image, its menu, its registration with the desktop)
-    // is nothing the first screen shows, so it comes once that screen is
-    // drawn (see run()). Until then closing only asks; a close in that moment
-    // brings the tray at once and is then handled like any later one.
+    // and the network's state are nothing the first screen shows, so they
+    // come once that screen is drawn (see run()). Until then closing only
+    // asks; a close in that moment brings the tray at once and is then
+    // handled like any later one.
     m_windowHost->setCloseBlocked(true);
     connect(m_windowHost.get(), &WindowHost::closeRequested, this, [this] {
         if (!m_shell) {
-            makeShell();
+            completeStartup();
             Q_EMIT m_windowHost->closeRequested();
         }
     });
-    // A window that is never drawn (kept off screen by the desktop) still gets its tray.
-    QTimer::singleShot(trayLatest, this, &ClientStartup::makeShell);
+    // A window that is never drawn (kept off screen by the desktop) still
+    // gets its tray and the network's state.
+    QTimer::singleShot(trayLatest, this, &ClientStartup::completeStartup);
     m_windowHost->show();
     m_windowHost->focus();
     return true;
 }
 
-void ClientStartup::makeShell()
+void ClientStartup::completeStartup()
 {
     if (m_shell) {
         return;
     }
     m_trayIcon = std::make_unique<SystemTrayIcon>();
     m_shell = std::make_unique<DesktopShellState>(m_windowHost.get(), m_trayIcon.get(), m_desktopWindow.get());
+    // The message center holds this object from the start; what it reports
+    // from now on reaches the reconnect all the same.
+    if (m_platform.networkReachability) {
+        m_platform.networkReachability->watch();
+    }
 }
 
 QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
@@ -139,7 +146,7 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
                                                                                  m_platform.urlLauncher.get(), m_platform.systemResume.get(),
                                                                                  m_platform.networkReachability.get()});
     QObject *window = m_engine->rootObjects().constFirst();
-    connect(qobject_cast<QQuickWindow *>(window), &QQuickWindow::frameSwapped, this, &ClientStartup::makeShell,
+    connect(qobject_cast<QQuickWindow *>(window), &QQuickWindow::frameSwapped, this, &ClientStartup::completeStartup,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->setProperty("appState", QVariant::fromValue(m_appState.get()));
     if (startLink) {

@@ -57,7 +57,9 @@ public:
     bool showWindow();
 
     // Registers desktop notifications, loads the session and puts the screens
-    // into the window; the tray follows the first frame that shows them. `startLink` is the link this process was started with, if any.
+    // into the window; the tray and the network's state follow the first
+    // frame that shows them. `startLink` is the link this process was started
+    // with, if any.
     QCoro::Task<> run(std::optional<QUrl> startLink);
 
     [[nodiscard]] DesktopWindow *desktopWindow() const { return m_desktopWindow.get(); }
@@ -67,8 +69,9 @@ public:
     [[nodiscard]] DesktopShellState *shell() const { return m_shell.get(); }
 
 private:
-    // Puts the client into the tray, once.
-    void makeShell();
+    // Puts the client into the tray and starts following the network's
+    // state: what the first screen does without. Once.
+    void completeStartup();
 
     PlatformServices m_platform;
     QUrl m_serviceBaseUrl;

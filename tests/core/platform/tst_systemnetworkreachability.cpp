@@ -41,6 +41,16 @@ private Q_SLOTS:
         }
         QCOMPARE(seen, returns);
     }
+
+    // Start-up makes it before the first screen; only watch() may pay for the backend.
+    void theBackendLoadsOnWatch()
+    {
+        SystemNetworkReachability reachability;
+        QVERIFY(!QNetworkInformation::instance());
+        reachability.watch();
+        // Either watch() loaded it, or no backend loads on this machine.
+        QVERIFY(QNetworkInformation::instance() || !QNetworkInformation::loadDefaultBackend());
+    }
 };
 
 QTEST_GUILESS_MAIN(SystemNetworkReachabilityTest)

@@ -9,6 +9,8 @@
 #include "sign_in/authpagestate.h"
 
 #include <QCloseEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -144,24 +146,54 @@ private Q_SLOTS:
         QCOMPARE(window->findChild<AuthPageState *>() != nullptr, !signedIn);
     }
 
-    // The tray is nothing the first screen shows: it is made once that
-    // screen is drawn, not with the window.
-    void trayFollowsTheFirstScreen()
+    // The tray and the network's state are nothing the first screen shows:
+    // they come once that screen is drawn, not with the window.
+    void trayAndNetworkFollowTheFirstScreen()
     {
         FakeService service;
         FakeLinkReceiver links;
-        ClientStartup client(fakePlatform(links), service.baseUrl());
+        PlatformServices platform = fakePlatform(links);
+        auto *network = static_cast<FakeNetworkReachability *>(platform.networkReachability.get());
+        ClientStartup client(std::move(platform), service.baseUrl());
         QVERIFY(client.showWindow());
         QSignalSpy swapped(mainWindow(client), &QQuickWindow::frameSwapped);
         QVERIFY(swapped.wait());
         QCoreApplication::processEvents();
         QVERIFY(!client.shell());
+        QVERIFY(!network->watching);
 
         awaitTask(client.run(std::nullopt));
         QVERIFY(!client.shell());
+        QVERIFY(!network->watching);
         swapped.clear();
         QTRY_VERIFY(client.shell());
         QVERIFY(!swapped.isEmpty());
+        QVERIFY(network->watching);
+    }
+
+    // The message center is wired to the network's state before it is
+    // watched; a return reported after the first screen still reconnects.
+    void networkWatchedLaterStillReconnects()
+    {
+        FakeService service;
+        service.script("GET", u"/api/v1/me"_s, FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
+        service.script("GET", u"/api/v1/messages"_s,
+                       FakeService::json(200, {{u"data"_s, QJsonArray()},
+                                               {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
+        service.script("GET", u"/api/v1/messages/stream"_s, FakeService::stream());
+        FakeLinkReceiver links;
+        auto store = std::make_unique<MemoryCredentialStore>();
+        store->entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}};
+        PlatformServices platform = fakePlatform(links, std::move(store));
+        auto *network = static_cast<FakeNetworkReachability *>(platform.networkReachability.get());
+        ClientStartup client(std::move(platform), service.baseUrl());
+        QVERIFY(client.showWindow());
+        awaitTask(client.run(std::nullopt));
+        QTRY_VERIFY(network->watching);
+        QTRY_COMPARE(service.requestsTo(u"/api/v1/messages/stream"_s).size(), 1);
+
+        network->comeBack();
+        QTRY_COMPARE(service.requestsTo(u"/api/v1/messages/stream"_s).size(), 2);
     }
 
     // Closing before the tray exists is not ignored: the tray comes at once
