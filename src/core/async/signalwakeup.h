@@ -37,6 +37,17 @@ public:
     void await_suspend(std::coroutine_handle<> waiter) noexcept { m_state->waiter = waiter; }
     void await_resume() const noexcept { }
 
+    // The same wait, for a QCoro::Task: a task's await_transform copies an
+    // awaitable named by variable (GCC), and a wakeup cannot be copied.
+    struct Wait {
+        SignalWakeup &wakeup;
+
+        [[nodiscard]] bool await_ready() const noexcept { return wakeup.await_ready(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { wakeup.await_suspend(waiter); }
+        void await_resume() const noexcept { }
+    };
+    [[nodiscard]] Wait wait() { return Wait{*this}; }
+
 private:
     struct State {
         std::coroutine_handle<> waiter;

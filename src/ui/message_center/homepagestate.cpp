@@ -70,17 +70,6 @@ QVariantMap dialogFields(const QJsonObject &record)
     };
 }
 
-// Waits on a wakeup kept in the coroutine's frame. Awaited directly inside a
-// QCoro task, GCC would copy it (it copies the lvalue that the task's
-// await_transform passes on), and a wakeup cannot be copied.
-struct WakeupInFrame {
-    SignalWakeup &wakeup;
-
-    [[nodiscard]] bool await_ready() const noexcept { return wakeup.await_ready(); }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { wakeup.await_suspend(waiter); }
-    void await_resume() const noexcept { }
-};
-
 QCoro::Task<> ignoreResult(QCoro::Task<bool> task)
 {
     co_await std::move(task);
@@ -421,7 +410,7 @@ QCoro::Task<bool> HomePageState::deleteMessage(QJsonObject record)
     answered.on(this, &HomePageState::deleteConfirmationAnswered);
     answered.on(this, &QObject::destroyed);
     Q_EMIT deleteConfirmationRequested(title.isUndefined() || title.isNull() ? u"这条消息"_s : title.toString());
-    co_await WakeupInFrame{answered};
+    co_await answered.wait();
     if (!self) {
         co_return false;
     }
