@@ -1,16 +1,8 @@
 #include "api/servicebaseurl.h"
 #include "app/startup.h"
 #include "async/detachedtask.h"
-#include "platform/applicationlifecycle.h"
-#include "platform/clock.h"
-#include "platform/desktopurllauncher.h"
-#include "platform/freedesktopnotifications.h"
-#include "platform/keychaincredentialstore.h"
 #include "platform/localsocketlinkreceiver.h"
-#include "platform/logindsystemresume.h"
-#include "platform/settingspreferencesstore.h"
-#include "platform/systemclipboard.h"
-#include "platform/systemnetworkreachability.h"
+#include "platform/systemplatformservices.h"
 #include "shell/commandline.h"
 #include "shell/desktopwindow.h"
 
@@ -19,8 +11,6 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TovanaPlugin)
-
-using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -81,11 +71,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    ClientStartup client({std::make_unique<KeychainCredentialStore>(u"tovana"_s), std::make_unique<SettingsPreferencesStore>(), std::make_unique<SystemClock>(),
-                          std::make_unique<DesktopUrlLauncher>(), std::make_unique<GuiApplicationLifecycle>(), &links,
-                          std::make_unique<FreedesktopNotifications>(), std::make_unique<SystemClipboard>(), std::make_unique<LogindSystemResume>(),
-                          std::make_unique<SystemNetworkReachability>()},
-                         serviceBaseUrl.url);
+    ClientStartup client(systemPlatformServices(&links), serviceBaseUrl.url);
     if (!client.showWindow()) {
         return 1;
     }

@@ -4,7 +4,6 @@
 
 #include <QCoroTimer>
 #include <algorithm>
-
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -154,6 +153,12 @@ void FakeTrayIcon::remove()
     record(u"remove"_s);
 }
 
+void FakeTrayIcon::showMessage(const QString &title, const QString &body)
+{
+    messages.append({title, body});
+    record(u"message"_s);
+}
+
 void FakeTrayIcon::record(const QString &call)
 {
     calls.append(call);
@@ -190,4 +195,21 @@ QCoro::Task<> FakeClipboard::setText(QString text)
 {
     texts.append(std::move(text));
     co_return;
+}
+
+PlatformServices fakePlatformServices(LinkReceiver *links)
+{
+    PlatformServices platform;
+    platform.credentialStore = std::make_unique<MemoryCredentialStore>();
+    platform.preferences = std::make_unique<MemoryPreferencesStore>();
+    platform.clock = std::make_unique<FakeClock>();
+    platform.urlLauncher = std::make_unique<FakeUrlLauncher>();
+    platform.lifecycle = std::make_unique<FakeApplicationLifecycle>();
+    platform.links = links;
+    platform.trayIcon = std::make_unique<FakeTrayIcon>();
+    platform.notifications = std::make_unique<FakeDesktopNotifications>();
+    platform.clipboard = std::make_unique<FakeClipboard>();
+    platform.systemResume = std::make_unique<FakeSystemResume>();
+    platform.networkReachability = std::make_unique<FakeNetworkReachability>();
+    return platform;
 }

@@ -6,6 +6,7 @@
 #include "platform/desktopnotifications.h"
 #include "platform/linkreceiver.h"
 #include "platform/networkreachability.h"
+#include "platform/platformservices.h"
 #include "platform/preferencesstore.h"
 #include "platform/securecredentialstore.h"
 #include "platform/systemresume.h"
@@ -92,11 +93,22 @@ public:
     void popUpMenu() override;
     void remove() override;
     [[nodiscard]] bool isAvailable() const override { return available; }
+    [[nodiscard]] bool canShowMessages() const override { return messagesAvailable; }
+    void showMessage(const QString &title, const QString &body) override;
     // What the desktop reports of the icon.
     void press(Qt::MouseButton button) { Q_EMIT pressed(button); }
     void choose(const QString &key) { Q_EMIT menuItemChosen(key); }
+    void clickMessage() { Q_EMIT messageClicked(); }
+
+    struct Message {
+        QString title;
+        QString body;
+        bool operator==(const Message &) const = default;
+    };
 
     bool available = true;
+    bool messagesAvailable = true;
+    QList<Message> messages; // every message shown, in order
     bool shown = false;
     QString icon;
     QString toolTip;
@@ -174,3 +186,6 @@ public:
 
     bool watching = false; // start-up asked it to follow the system
 };
+
+// Every service as one of the stand-ins above, each with its defaults.
+[[nodiscard]] PlatformServices fakePlatformServices(LinkReceiver *links);

@@ -1,32 +1,51 @@
 #include "fakeservice.h"
 
-#include <QHttpServerRequest>
 #include <QJsonDocument>
-#include <QTcpServer>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    default:
-        return "OTHER";
-    }
-}
-
 QString formDecode(QByteArray text)
 {
     return QUrl::fromPercentEncoding(text.replace('+', ' '));
+}
+
+// One request from the head of `buffer`, taken out of it; nothing while the
+// request is still incomplete.
+std::optional<FakeService::Request> takeRequest(QByteArray &buffer)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.constFirst().trimmed().split(' ');
+    FakeService::Request request;
+    request.method = requestLine.value(0);
+    const QUrl target = QUrl::fromEncoded(requestLine.value(1));
+    request.path = target.path(QUrl::FullyEncoded);
+    request.query = target.query(QUrl::FullyEncoded).toLatin1();
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+    }
+    const qsizetype bodySize = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headEnd + 4 + bodySize) {
+        return std::nullopt;
+    }
+    request.body = buffer.mid(headEnd + 4, bodySize);
+    buffer.remove(0, headEnd + 4 + bodySize);
+    if (!request.query.isEmpty()) {
+        for (const QByteArray &pair : request.query.split('&')) {
+            const qsizetype equals = pair.indexOf('=');
+            request.queryItems.append({formDecode(pair.left(equals)), equals < 0 ? QString() : formDecode(pair.mid(equals + 1))});
+        }
+    }
+    return request;
 }
 }
 
@@ -58,14 +77,25 @@ FakeService::Answer FakeService::tokens(const QString &accessToken, const QStrin
 }
 
 FakeService::FakeService(QObject *parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
 {
-    m_port = listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, &FakeService::accept);
+    m_server.listen(QHostAddress::LocalHost);
+}
+
+FakeService::~FakeService()
+{
+    // The connections go with the server, after this object's members: none
+    // of them may report back into what is already gone.
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+    }
 }
 
 QUrl FakeService::baseUrl() const
 {
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(m_port));
+    return QUrl(u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()));
 }
 
 void FakeService::script(const QByteArray &method, const QString &path, const Answer &answer)
@@ -115,9 +145,7 @@ void FakeService::endStreams()
 void FakeService::stop()
 {
     m_streams.clear();
-    for (QTcpServer *server : servers()) {
-        server->close();
-    }
+    m_server.close();
     for (const QPointer<QTcpSocket> &socket : std::exchange(m_connections, {})) {
         if (socket) {
             socket->abort();
@@ -125,25 +153,29 @@ void FakeService::stop()
     }
 }
 
-bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void FakeService::accept()
 {
-    if (!m_connections.contains(socket)) {
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         m_connections.append(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequests(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_unread.remove(socket);
+            socket->deleteLater();
+        });
     }
-    Request recorded;
-    recorded.method = methodName(request.method());
-    recorded.path = request.url().path(QUrl::FullyEncoded);
-    recorded.query = request.url().query(QUrl::FullyEncoded).toLatin1();
-    if (!recorded.query.isEmpty()) {
-        for (const QByteArray &pair : recorded.query.split('&')) {
-            const qsizetype equals = pair.indexOf('=');
-            recorded.queryItems.append({formDecode(pair.left(equals)), equals < 0 ? QString() : formDecode(pair.mid(equals + 1))});
-        }
+}
+
+void FakeService::readRequests(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_unread[socket];
+    buffer += socket->readAll();
+    while (std::optional<Request> request = takeRequest(buffer)) {
+        handleRequest(std::move(*request), socket);
     }
-    for (const auto &[name, value] : request.headers()) {
-        recorded.headers.insert(name.toLower(), value);
-    }
-    recorded.body = request.body();
+}
+
+void FakeService::handleRequest(Request recorded, QTcpSocket *socket)
+{
     m_requests.append(recorded);
 
     QList<Answer> &queue = m_scripts[QString::fromLatin1(recorded.method) + u' ' + recorded.path];
@@ -156,12 +188,6 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         write(socket, answer);
     }
     Q_EMIT requestReceived(recorded.path);
-    return true;
-}
-
-void FakeService::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
-{
-    write(socket, error(404, u"missing"_s));
 }
 
 void FakeService::write(QTcpSocket *socket, const Answer &answer)

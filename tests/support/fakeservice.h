@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QAbstractHttpServer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 // A scriptable stand-in for the notification service on 127.0.0.1. Tests script
-// the answer of each route and read back exactly what was sent.
-class FakeService : public QAbstractHttpServer
+// the answer of each route and read back exactly what was sent. It reads the
+// HTTP/1.1 the client sends itself (request line, headers, a body of
+// Content-Length bytes, several requests per connection), so it runs wherever
+// QtNetwork does, Windows included.
+class FakeService : public QObject
 {
     Q_OBJECT
 
@@ -42,6 +45,7 @@ public:
     static Answer tokens(const QString &accessToken, const QString &refreshToken);
 
     explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
 
     [[nodiscard]] QUrl baseUrl() const;
 
@@ -68,16 +72,17 @@ Q_SIGNALS:
     // The client closed the connection of a streamed answer before the service ended it.
     void streamClosedByClient();
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
+    void accept();
+    // Takes every complete request out of the socket's buffer, in order.
+    void readRequests(QTcpSocket *socket);
+    void handleRequest(Request recorded, QTcpSocket *socket);
     static void write(QTcpSocket *socket, const Answer &answer);
     static void writeChunk(QTcpSocket *socket, const QByteArray &bytes);
     void openStream(QTcpSocket *socket, const Answer &answer);
 
-    quint16 m_port = 0;
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_unread; // bytes of requests not yet complete
     QHash<QString, QList<Answer>> m_scripts;
     QList<Request> m_requests;
     QList<QPair<QPointer<QTcpSocket>, Answer>> m_held;

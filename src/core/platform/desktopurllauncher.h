@@ -2,11 +2,9 @@
 
 #include "platform/urllauncher.h"
 
-// Opens URIs through the desktop's handlers (QDesktopServices). On desktops
-// with the freedesktop tools it first asks xdg-mime whether any handler is
-// registered for a URI's scheme: Qt only reports whether it could start
-// xdg-open, so without that question a scheme nobody handles would read as
-// opened and the person would never be offered the link to copy.
+// Opens URIs through the desktop's handlers (QDesktopServices), after asking
+// the system whether any handler is registered for the URI's scheme
+// (schemeMayHaveHandler: xdg-mime on Linux, the shell's associations on Windows).
 class DesktopUrlLauncher final : public UrlLauncher
 {
     Q_OBJECT

@@ -1,8 +1,10 @@
 #include "platform/localsocketlinkreceiver.h"
 
+#include "logging/logcategories.h"
+#include "platform/linkserveridentity.h"
+
 #include <QLocalSocket>
 #include <QMetaMethod>
-#include <QStandardPaths>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -33,8 +35,7 @@ LocalSocketLinkReceiver::LocalSocketLinkReceiver(QObject *parent)
 
 QString LocalSocketLinkReceiver::defaultServerName()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? u"tovana-links"_s : runtime + u"/tovana-links"_s;
+    return LinkServerIdentity::serverName();
 }
 
 LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QString &serverName, const QUrl &link)
@@ -44,6 +45,10 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(handOverTimeoutMs)) {
         return HandOver::NoReceiver;
+    }
+    if (!LinkServerIdentity::peerIsThisUser(socket)) {
+        qCWarning(lcLinks) << "the link server" << serverName << "belongs to another user; nothing is handed to it";
+        return HandOver::Refused;
     }
     if (text.size() > maxLinkBytes || text.contains('\n')) {
         return HandOver::Refused;

@@ -5,7 +5,8 @@
 #include <QLocalServer>
 
 // Keeps the client to one process per user. The first process listens on a
-// user-only local socket; a later one hands its link over and exits. Each
+// user-only local socket (a named pipe on Windows); a later one hands its link
+// over, only to a server of the same user, and exits. Each
 // connection carries one line of at most maxLinkBytes: a mingjiujiu link, or
 // nothing at all to ask for the window. The receiver answers "ok\n" once it has
 // acted on the line and closes the connection without a word on anything else.
@@ -18,7 +19,8 @@ public:
 
     explicit LocalSocketLinkReceiver(QObject *parent = nullptr);
 
-    // The per-user socket name: inside the user's runtime directory.
+    // The per-user name (LinkServerIdentity): the user's runtime directory on
+    // Linux, a pipe name with the user's SID on Windows.
     [[nodiscard]] static QString defaultServerName();
 
     enum class HandOver { Delivered, Refused, NoReceiver };

@@ -12,14 +12,38 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/systemtrayicon.h platform/systemtrayicon.cpp
     platform/linkreceiver.h
     platform/localsocketlinkreceiver.h platform/localsocketlinkreceiver.cpp
+    platform/linkserveridentity.h
     platform/urllauncher.h
     platform/desktopurllauncher.h platform/desktopurllauncher.cpp
+    platform/schemehandlerquery.h
     platform/desktopnotifications.h
-    platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
     platform/clipboard.h
     platform/systemclipboard.h platform/systemclipboard.cpp
     platform/systemresume.h
-    platform/logindsystemresume.h platform/logindsystemresume.cpp
     platform/networkreachability.h
     platform/systemnetworkreachability.h platform/systemnetworkreachability.cpp
+    platform/platformservices.h platform/platformservices.cpp
+    platform/systemplatformservices.h
 )
+
+# Each platform's implementations of the interfaces above, side by side.
+if(WIN32)
+    list(APPEND TOVANA_CORE_SOURCES
+        # platform/systemplatformservices_windows.cpp (TEMP until notifications land)
+        platform/linkserveridentity_windows.cpp
+        platform/schemehandlerquery_windows.cpp
+        platform/windowslinkscheme.h platform/windowslinkscheme.cpp
+        platform/windowssystemresume.h platform/windowssystemresume.cpp
+        platform/windowstoastapi.h platform/windowsnotifications.h platform/windowsnotifications.cpp
+        platform/windowstoastxml.h platform/windowstoastxml.cpp
+        platform/windowstoastactivation.h platform/windowstoastactivation.cpp
+    )
+else()
+    list(APPEND TOVANA_CORE_SOURCES
+        platform/systemplatformservices_linux.cpp
+        platform/linkserveridentity_posix.cpp
+        platform/schemehandlerquery_xdg.cpp
+        platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
+        platform/logindsystemresume.h platform/logindsystemresume.cpp
+    )
+endif()

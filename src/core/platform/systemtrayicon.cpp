@@ -9,24 +9,33 @@
 SystemTrayIcon::SystemTrayIcon(QObject *parent)
     : TrayIcon(parent)
 {
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &SystemTrayIcon::onActivated);
 }
 
 SystemTrayIcon::~SystemTrayIcon() = default;
 
+QSystemTrayIcon &SystemTrayIcon::icon()
+{
+    if (!m_icon) {
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this, &SystemTrayIcon::onActivated);
+        connect(m_icon.get(), &QSystemTrayIcon::messageClicked, this, &SystemTrayIcon::messageClicked);
+    }
+    return *m_icon;
+}
+
 void SystemTrayIcon::setIcon(const QString &path)
 {
-    const QIcon icon(path);
-    if (icon.isNull()) {
+    const QIcon image(path);
+    if (image.isNull()) {
         qCWarning(lcShell) << "no tray icon image at" << path;
     }
-    m_icon.setIcon(icon);
-    m_icon.show();
+    icon().setIcon(image);
+    icon().show();
 }
 
 void SystemTrayIcon::setToolTip(const QString &toolTip)
 {
-    m_icon.setToolTip(toolTip);
+    icon().setToolTip(toolTip);
 }
 
 void SystemTrayIcon::setMenu(const QList<TrayMenuItem> &items)
@@ -39,7 +48,7 @@ void SystemTrayIcon::setMenu(const QList<TrayMenuItem> &items)
         }
         connect(menu->addAction(item.label), &QAction::triggered, this, [this, key = item.key] { Q_EMIT menuItemChosen(key); });
     }
-    m_icon.setContextMenu(menu.get());
+    icon().setContextMenu(menu.get());
     // The old menu may be the one whose item is being handled right now.
     if (m_menu) {
         m_menu.release()->deleteLater();
@@ -58,12 +67,28 @@ void SystemTrayIcon::popUpMenu()
 
 void SystemTrayIcon::remove()
 {
-    m_icon.hide();
+    if (m_icon) {
+        m_icon->hide();
+    }
 }
 
 bool SystemTrayIcon::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool SystemTrayIcon::canShowMessages() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages();
+}
+
+void SystemTrayIcon::showMessage(const QString &title, const QString &body)
+{
+    if (!m_icon) {
+        return;
+    }
+    // With the client's own icon rather than a generic information sign.
+    m_icon->showMessage(title, body, m_icon->icon());
 }
 
 void SystemTrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)

@@ -8,7 +8,9 @@
 class QMenu;
 
 // The tray icon over QSystemTrayIcon: a StatusNotifierItem where the desktop
-// has a watcher for them, the X11 system tray otherwise.
+// has a watcher for them, the X11 system tray otherwise, the notification area
+// on Windows. The QSystemTrayIcon is made when the icon is first set: start-up
+// makes this object early and the tray only after the first frame.
 class SystemTrayIcon final : public TrayIcon
 {
     Q_OBJECT
@@ -23,10 +25,13 @@ public:
     void popUpMenu() override;
     void remove() override;
     [[nodiscard]] bool isAvailable() const override;
+    [[nodiscard]] bool canShowMessages() const override;
+    void showMessage(const QString &title, const QString &body) override;
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    QSystemTrayIcon &icon();
 
-    QSystemTrayIcon m_icon;
+    std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<QMenu> m_menu;
 };

@@ -34,9 +34,16 @@ public:
     virtual void remove() = 0;
     // Whether the desktop shows tray icons at all, now.
     [[nodiscard]] virtual bool isAvailable() const = 0;
+    // Whether the desktop can show a short message from the icon (a balloon on
+    // Windows): where it offers no other notifications, they go there.
+    [[nodiscard]] virtual bool canShowMessages() const = 0;
+    // Shows nothing while the icon is out of the tray.
+    virtual void showMessage(const QString &title, const QString &body) = 0;
 
 Q_SIGNALS:
     // A press on the icon: Qt::LeftButton or Qt::RightButton.
     void pressed(Qt::MouseButton button);
     void menuItemChosen(const QString &key);
+    // A click on the message shown last.
+    void messageClicked();
 };

@@ -16,7 +16,7 @@
 #include "platform/securecredentialstore.h"
 #include "platform/storageerror.h"
 #include "platform/systemresume.h"
-#include "platform/systemtrayicon.h"
+#include "platform/trayicon.h"
 #include "platform/urllauncher.h"
 #include "session/dailyrenewal.h"
 #include "session/session.h"
@@ -104,8 +104,7 @@ void ClientStartup::completeStartup()
     if (m_shell) {
         return;
     }
-    m_trayIcon = std::make_unique<SystemTrayIcon>();
-    m_shell = std::make_unique<DesktopShellState>(m_windowHost.get(), m_trayIcon.get(), m_desktopWindow.get());
+    m_shell = std::make_unique<DesktopShellState>(m_windowHost.get(), m_platform.trayIcon.get(), m_desktopWindow.get());
     // The message center holds this object from the start; what it reports
     // from now on reaches the reconnect all the same.
     if (m_platform.networkReachability) {
@@ -142,9 +141,9 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     ApiClient *api = m_api.get();
     m_renewal = std::make_unique<DailyRenewal>(
         m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get());
-    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(), m_platform.clipboard.get(),
-                                                                                 m_platform.urlLauncher.get(), m_platform.systemResume.get(),
-                                                                                 m_platform.networkReachability.get()});
+    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(),
+                                                                           m_platform.clipboard.get(), m_platform.urlLauncher.get(),
+                                                                           m_platform.systemResume.get(), m_platform.networkReachability.get()});
     QObject *window = m_engine->rootObjects().constFirst();
     connect(qobject_cast<QQuickWindow *>(window), &QQuickWindow::frameSwapped, this, &ClientStartup::completeStartup,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platformservices.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlApplicationEngine>
@@ -8,38 +10,13 @@
 #include <optional>
 
 class ApiClient;
-class ApplicationLifecycle;
-class Clipboard;
-class Clock;
 class DailyRenewal;
-class DesktopNotifications;
 class DesktopShellState;
 class DesktopWindow;
-class LinkReceiver;
-class NetworkReachability;
 class NotificationService;
-class PreferencesStore;
 class QuickWindowHost;
-class SecureCredentialStore;
 class Session;
-class SystemResume;
 class TovanaAppState;
-class TrayIcon;
-class UrlLauncher;
-
-// The operating-system services the client runs on.
-struct PlatformServices {
-    std::unique_ptr<SecureCredentialStore> credentialStore;
-    std::unique_ptr<PreferencesStore> preferences;
-    std::unique_ptr<Clock> clock;
-    std::unique_ptr<UrlLauncher> urlLauncher;
-    std::unique_ptr<ApplicationLifecycle> lifecycle;
-    LinkReceiver *links = nullptr; // not owned
-    std::unique_ptr<DesktopNotifications> notifications;
-    std::unique_ptr<Clipboard> clipboard;
-    std::unique_ptr<SystemResume> systemResume;
-    std::unique_ptr<NetworkReachability> networkReachability;
-};
 
 // Brings the client up in its fixed order and owns what lives for the whole
 // process. Members are declared so that the screens go before the state they
@@ -82,7 +59,6 @@ private:
     std::unique_ptr<TovanaAppState> m_appState;
     std::unique_ptr<QuickWindowHost> m_windowHost;
     std::unique_ptr<DesktopWindow> m_desktopWindow;
-    std::unique_ptr<TrayIcon> m_trayIcon;
     std::unique_ptr<DesktopShellState> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

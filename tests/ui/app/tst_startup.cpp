@@ -41,16 +41,9 @@ using StoredEntries = QMap<QString, QString>;
 
 PlatformServices fakePlatform(FakeLinkReceiver &links, std::unique_ptr<MemoryCredentialStore> store = std::make_unique<MemoryCredentialStore>())
 {
-    return {std::move(store),
-            std::make_unique<MemoryPreferencesStore>(),
-            std::make_unique<FakeClock>(),
-            std::make_unique<FakeUrlLauncher>(),
-            std::make_unique<FakeApplicationLifecycle>(),
-            &links,
-            std::make_unique<FakeDesktopNotifications>(),
-            std::make_unique<FakeClipboard>(),
-            std::make_unique<FakeSystemResume>(),
-            std::make_unique<FakeNetworkReachability>()};
+    PlatformServices platform = fakePlatformServices(&links);
+    platform.credentialStore = std::move(store);
+    return platform;
 }
 
 QQuickWindow *mainWindow(ClientStartup &client)
@@ -84,17 +77,20 @@ private Q_SLOTS:
         SystemResume *resumeSeen = resume.get();
         auto reachability = std::make_unique<FakeNetworkReachability>();
         NetworkReachability *reachabilitySeen = reachability.get();
-        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::move(launcher),
-                              std::make_unique<FakeApplicationLifecycle>(), &links, std::move(notifications), std::move(clipboard), std::move(resume),
-                              std::move(reachability)},
-                             service.baseUrl());
+        PlatformServices platform = fakePlatform(links, std::move(store));
+        platform.urlLauncher = std::move(launcher);
+        platform.notifications = std::move(notifications);
+        platform.clipboard = std::move(clipboard);
+        platform.systemResume = std::move(resume);
+        platform.networkReachability = std::move(reachability);
+        ClientStartup client(std::move(platform), service.baseUrl());
         QVERIFY(client.showWindow());
         auto *window = qobject_cast<QQuickWindow *>(client.engine().rootObjects().constFirst());
         QStringList seenAtRegistration;
         system->onRegister = [&] {
-            seenAtRegistration = {window->isVisible() ? u"window shown"_s : u"window hidden"_s,
-                                  storeSeen->log.isEmpty() ? u"session not loaded"_s : u"session loaded"_s,
-                                  client.appState() ? u"screens made"_s : u"no screens"_s};
+            seenAtRegistration
+                = {window->isVisible() ? u"window shown"_s : u"window hidden"_s, storeSeen->log.isEmpty() ? u"session not loaded"_s : u"session loaded"_s,
+                   client.appState() ? u"screens made"_s : u"no screens"_s};
         };
 
         awaitTask(client.run(std::nullopt));
@@ -176,10 +172,12 @@ private Q_SLOTS:
     void networkWatchedLaterStillReconnects()
     {
         FakeService service;
-        service.script("GET", u"/api/v1/me"_s, FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
-        service.script("GET", u"/api/v1/messages"_s,
-                       FakeService::json(200, {{u"data"_s, QJsonArray()},
-                                               {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
+        service.script("GET", u"/api/v1/me"_s,
+                       FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
+        service.script(
+            "GET", u"/api/v1/messages"_s,
+            FakeService::json(
+                200, {{u"data"_s, QJsonArray()}, {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
         service.script("GET", u"/api/v1/messages/stream"_s, FakeService::stream());
         FakeLinkReceiver links;
         auto store = std::make_unique<MemoryCredentialStore>();
@@ -203,7 +201,9 @@ private Q_SLOTS:
     {
         FakeService service;
         FakeLinkReceiver links;
-        ClientStartup client(fakePlatform(links), service.baseUrl());
+        PlatformServices platform = fakePlatform(links);
+        static_cast<FakeTrayIcon *>(platform.trayIcon.get())->available = false;
+        ClientStartup client(std::move(platform), service.baseUrl());
         QVERIFY(client.showWindow());
         QQuickWindow *window = mainWindow(client);
         QVERIFY(!client.shell());

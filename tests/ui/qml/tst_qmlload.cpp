@@ -2,9 +2,9 @@
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
-#include "qmlwarnings.h"
 #include "fakeservice.h"
 #include "pendingevents.h"
+#include "qmlwarnings.h"
 #include "session/session.h"
 #include "sign_in/authpagestate.h"
 
@@ -35,12 +35,7 @@ private Q_SLOTS:
     {
         FakeService service;
         FakeLinkReceiver links;
-        auto store = std::make_unique<MemoryCredentialStore>();
-        ClientStartup client(
-            {std::move(store), std::make_unique<MemoryPreferencesStore>(), std::make_unique<FakeClock>(), std::make_unique<FakeUrlLauncher>(),
-             std::make_unique<FakeApplicationLifecycle>(), &links, std::make_unique<FakeDesktopNotifications>(), std::make_unique<FakeClipboard>(),
-             std::make_unique<FakeSystemResume>(), std::make_unique<FakeNetworkReachability>()},
-            service.baseUrl());
+        ClientStartup client(fakePlatformServices(&links), service.baseUrl());
         QVERIFY(client.showWindow());
         awaitTask(client.run(std::nullopt));
         TovanaAppState *state = client.appState();
@@ -86,10 +81,10 @@ private Q_SLOTS:
         store->entries = {{u"access_token"_s, u"A"_s}, {u"refresh_token"_s, u"R"_s}};
         auto clock = std::make_unique<FakeClock>();
         store->entries.insert(u"session_last_renewed_at"_s, clock->current.toUTC().toString(Qt::ISODateWithMs));
-        ClientStartup client({std::move(store), std::make_unique<MemoryPreferencesStore>(), std::move(clock), std::make_unique<FakeUrlLauncher>(),
-                              std::make_unique<FakeApplicationLifecycle>(), &links, std::make_unique<FakeDesktopNotifications>(), std::make_unique<FakeClipboard>(),
-             std::make_unique<FakeSystemResume>(), std::make_unique<FakeNetworkReachability>()},
-                             service.baseUrl());
+        PlatformServices platform = fakePlatformServices(&links);
+        platform.credentialStore = std::move(store);
+        platform.clock = std::move(clock);
+        ClientStartup client(std::move(platform), service.baseUrl());
         QVERIFY(client.showWindow());
         awaitTask(client.run(std::nullopt));
         TovanaAppState *state = client.appState();

@@ -1,0 +1,68 @@
+#include "platform/windowssystemresume.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <qt_windows.h>
+
+using namespace Qt::StringLiterals;
+
+// Windows tells every top-level window about power changes with
+// WM_POWERBROADCAST; only the automatic resume, sent on every wake-up, counts.
+class WindowsSystemResumeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void powerBroadcasts_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("wakeUps");
+        QTest::addRow("resume, automatic") << int(PBT_APMRESUMEAUTOMATIC) << 1;
+        QTest::addRow("resume, by a person (follows the automatic one)") << int(PBT_APMRESUMESUSPEND) << 0;
+        QTest::addRow("going to sleep") << int(PBT_APMSUSPEND) << 0;
+        QTest::addRow("power source changed") << int(PBT_APMPOWERSTATUSCHANGE) << 0;
+    }
+
+    // As a window of the client receives it: through its window procedure.
+    void powerBroadcasts()
+    {
+        QFETCH(int, event);
+        QFETCH(int, wakeUps);
+        // Started with -platform windows and a display, so that windows are real.
+        QCOMPARE(QGuiApplication::platformName(), u"windows"_s);
+        WindowsSystemResume resume;
+        QSignalSpy spy(&resume, &SystemResume::resumedFromSleep);
+        QWindow window;
+        window.create();
+        QVERIFY(window.handle());
+        SendMessageW(reinterpret_cast<HWND>(window.winId()), WM_POWERBROADCAST, WPARAM(event), 0);
+        QCOMPARE(spy.size(), wakeUps);
+    }
+
+    // Posted to the process's thread, it arrives through the event queue, once.
+    void postedToTheThread()
+    {
+        WindowsSystemResume resume;
+        QSignalSpy spy(&resume, &SystemResume::resumedFromSleep);
+        QVERIFY(PostThreadMessageW(GetCurrentThreadId(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+        QTRY_COMPARE(spy.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(spy.size(), 1);
+    }
+
+    // A filter left installed by a listener that is gone would be called on freed memory.
+    void aListenerThatIsGoneHearsNothing()
+    {
+        auto gone = std::make_unique<WindowsSystemResume>();
+        gone.reset();
+        WindowsSystemResume remaining;
+        QSignalSpy spy(&remaining, &SystemResume::resumedFromSleep);
+        QVERIFY(PostThreadMessageW(GetCurrentThreadId(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+        QTRY_COMPARE(spy.size(), 1);
+    }
+};
+
+QTEST_MAIN(WindowsSystemResumeTest)
+#include "tst_windowssystemresume.moc"
