@@ -9,7 +9,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs qml6-module-qttest
   libqt6sql6-sqlite libsodium-dev
-  fonts-material-design-icons-iconfont fonts-noto-cjk
+  fonts-noto-cjk
   python3 xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick librsvg2-bin
   qml6-module-qt5compat-graphicaleffects
   # A tray host and the tools to drive the client's window by hand under Xvfb.

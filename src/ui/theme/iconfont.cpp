@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Where Debian's fonts-material-design-icons-iconfont puts the font.
-const QString iconFontFile = u"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_s;
+// Built in (src/ui/CMakeLists.txt): no platform's font paths are involved.
+const QString iconFontFile = u":/assets/fonts/MaterialIcons-Regular.ttf"_s;
 const QString iconFontFamily = u"Material Icons"_s;
 }
 
@@ -17,7 +17,6 @@ QString loadIconFont()
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(iconFontFile);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        // Without the file the family may still be installed system-wide.
         return families.isEmpty() ? iconFontFamily : families.constFirst();
     }();
     return family;

@@ -204,6 +204,8 @@ private Q_SLOTS:
 
     void iconFontDrawsLigatures()
     {
+        // Built in, so that no platform needs it installed.
+        QVERIFY(QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(u":/assets/fonts/MaterialIcons-Regular.ttf"_s)).contains(m_theme.iconFamily));
         QFont icons(m_theme.iconFamily);
         QCOMPARE(QFontInfo(icons).family(), m_theme.iconFamily);
         icons.setPixelSize(24);
