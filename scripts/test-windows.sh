@@ -30,6 +30,8 @@ done
 export DISPLAY=":$(cat "$display_file")"
 rm -f "$display_file"
 
+# One wineserver for the whole run instead of one per test.
+/usr/lib/wine/wineserver -p
 wine=/usr/lib/wine/wine64
 # About 20 s; then Windows 10, the oldest that Qt 6 supports.
 "$wine" wineboot --init >/dev/null 2>&1
@@ -37,6 +39,4 @@ wine=/usr/lib/wine/wine64
 # Wine passes no QT_ variable of the Unix environment on: the platform for
 # every test is set in the prefix's own environment.
 "$wine" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
-# One wineserver for the whole run instead of one per test.
-/usr/lib/wine/wineserver -p
 ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 
 // One category per area of the client. All are quiet below warnings by
-// default; QT_LOGGING_RULES="tovana.*.debug=true" shows everything. No line
+// default; QT_LOGGING_RULES="tovana.*=true" shows everything. No line
 // ever carries a token, a password, an authorization code or a verifier.
 Q_DECLARE_LOGGING_CATEGORY(lcTasks) // tovana.tasks: background operations that failed
 Q_DECLARE_LOGGING_CATEGORY(lcSession) // tovana.session: the keyring, migration, daily renewal
@@ -11,3 +11,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcApi) // tovana.api: service calls, the token refres
 Q_DECLARE_LOGGING_CATEGORY(lcLinks) // tovana.links: incoming links and opening URIs
 Q_DECLARE_LOGGING_CATEGORY(lcUi) // tovana.ui: screens and actions the person started
 Q_DECLARE_LOGGING_CATEGORY(lcShell) // tovana.shell: the window, the tray icon and quitting
+Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // tovana.notifications: the system's notification service

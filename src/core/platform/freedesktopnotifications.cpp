@@ -1,5 +1,7 @@
 #include "platform/freedesktopnotifications.h"
 
+#include "logging/logcategories.h"
+
 #include <QCoroDBusPendingReply>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
@@ -7,8 +9,6 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcNotifications, "tovana.notifications", QtWarningMsg)
 
 namespace
 {

@@ -29,7 +29,7 @@ list(APPEND TOVANA_CORE_SOURCES
 # Each platform's implementations of the interfaces above, side by side.
 if(WIN32)
     list(APPEND TOVANA_CORE_SOURCES
-        # platform/systemplatformservices_windows.cpp (TEMP until notifications land)
+        platform/systemplatformservices_windows.cpp
         platform/linkserveridentity_windows.cpp
         platform/schemehandlerquery_windows.cpp
         platform/windowslinkscheme.h platform/windowslinkscheme.cpp

@@ -1,0 +1,97 @@
+#pragma once
+
+// The few Windows Runtime interfaces behind toast notifications that the
+// client calls, declared from Microsoft's public reference for
+// Windows.UI.Notifications and Windows.Data.Xml.Dom: MinGW-w64's headers stop
+// at Windows.Foundation. Each interface lists its methods in vtable order
+// after IInspectable's; a method the client never calls keeps its slot with a
+// plain pointer in place of a type not declared here. The interface ids come
+// from the same reference; the event handler's is derived from its
+// parameterised type, as the Windows Runtime derives it.
+
+#include <eventtoken.h>
+#include <inspectable.h>
+#include <winstring.h>
+
+namespace WindowsToastApi
+{
+struct IToastNotification;
+
+// Windows.Data.Xml.Dom.IXmlDocument. Only passed on, so no method of its own
+// is declared.
+struct IXmlDocument : IInspectable {
+};
+
+// Windows.Data.Xml.Dom.IXmlDocumentIO
+struct IXmlDocumentIO : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE LoadXml(HSTRING xml) = 0;
+    virtual HRESULT STDMETHODCALLTYPE LoadXmlWithSettings(HSTRING xml, IInspectable *loadSettings) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SaveToFileAsync(IInspectable *file, IInspectable **asyncInfo) = 0;
+};
+
+// Windows.Foundation.TypedEventHandler<ToastNotification, IInspectable>: a
+// delegate, so it derives from IUnknown alone.
+struct IToastActivatedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification *sender, IInspectable *args) = 0;
+};
+
+// Windows.UI.Notifications.IToastNotification
+struct IToastNotification : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Content(IXmlDocument **value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ExpirationTime(IInspectable *value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ExpirationTime(IInspectable **value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IUnknown *handler, EventRegistrationToken *token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_Dismissed(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Activated(IToastActivatedHandler *handler, EventRegistrationToken *token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_Activated(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Failed(IUnknown *handler, EventRegistrationToken *token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_Failed(EventRegistrationToken token) = 0;
+};
+
+// Windows.UI.Notifications.IToastNotification2
+struct IToastNotification2 : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE put_Tag(HSTRING value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Tag(HSTRING *value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Group(HSTRING value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Group(HSTRING *value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_SuppressPopup(boolean value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SuppressPopup(boolean *value) = 0;
+};
+
+// Windows.UI.Notifications.IToastNotificationFactory, the activation factory
+// of Windows.UI.Notifications.ToastNotification.
+struct IToastNotificationFactory : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotification(IXmlDocument *content, IToastNotification **value) = 0;
+};
+
+// Windows.UI.Notifications.IToastNotifier
+struct IToastNotifier : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE Show(IToastNotification *notification) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Hide(IToastNotification *notification) = 0;
+    // A NotificationSetting.
+    virtual HRESULT STDMETHODCALLTYPE get_Setting(INT32 *value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddToSchedule(IInspectable *scheduledToast) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveFromSchedule(IInspectable *scheduledToast) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetScheduledToastNotifications(IInspectable **value) = 0;
+};
+
+// Windows.UI.Notifications.IToastNotificationManagerStatics, the statics of
+// Windows.UI.Notifications.ToastNotificationManager.
+struct IToastNotificationManagerStatics : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotifier(IToastNotifier **value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateToastNotifierWithId(HSTRING applicationId, IToastNotifier **value) = 0;
+    // `type` is a ToastTemplateType.
+    virtual HRESULT STDMETHODCALLTYPE GetTemplateContent(INT32 type, IXmlDocument **value) = 0;
+};
+}
+
+__CRT_UUID_DECL(WindowsToastApi::IXmlDocument, 0xf7f3a506, 0x1e87, 0x42d6, 0xbc, 0xfb, 0xb8, 0xc8, 0x09, 0xfa, 0x54, 0x94)
+__CRT_UUID_DECL(WindowsToastApi::IXmlDocumentIO, 0x6cd0e74e, 0xee65, 0x4489, 0x9e, 0xbf, 0xca, 0x43, 0xe8, 0x7b, 0xa6, 0x37)
+// pinterface({9de1c534-6ae1-11e0-84e1-18a905bcc53f};rc(Windows.UI.Notifications.ToastNotification;
+// {997e2675-059e-4e60-8b06-1760917c8b80});cinterface(IInspectable))
+__CRT_UUID_DECL(WindowsToastApi::IToastActivatedHandler, 0xab54de2d, 0x97d9, 0x5528, 0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotification, 0x997e2675, 0x059e, 0x4e60, 0x8b, 0x06, 0x17, 0x60, 0x91, 0x7c, 0x8b, 0x80)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotification2, 0x9dfb9fd1, 0x143a, 0x490e, 0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotificationFactory, 0x04124b20, 0x82c6, 0x4229, 0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotifier, 0x75927b93, 0x03f3, 0x41ec, 0x91, 0xd3, 0x6e, 0x5b, 0xac, 0x1b, 0x38, 0xe7)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotificationManagerStatics, 0x50ac103f, 0xd235, 0x4598, 0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4)

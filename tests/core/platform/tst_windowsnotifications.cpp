@@ -1,0 +1,371 @@
+#include "awaittask.h"
+#include "fakeplatform.h"
+#include "platform/systemtrayicon.h"
+#include "platform/windowsnotifications.h"
+#include "platform/windowstoastactivation.h"
+#include "platform/windowstoastxml.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QXmlStreamReader>
+#include <objidl.h>
+#include <thread>
+#include <windows.h>
+
+using namespace Qt::StringLiterals;
+using Microsoft::WRL::ComPtr;
+
+namespace
+{
+// What a toast's XML holds, as an XML parser reads it back.
+struct ToastContent {
+    QStringList elements; // every element, as its path from the root
+    QString launch;
+    QString bindingTemplate;
+    QStringList texts;
+    QString error;
+};
+
+ToastContent parseToast(const QString &xml)
+{
+    ToastContent content;
+    QXmlStreamReader reader(xml);
+    QStringList path;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            path.removeLast();
+        }
+        if (token != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        path.append(reader.name().toString());
+        content.elements.append(path.join(u'/'));
+        if (reader.name() == u"toast") {
+            content.launch = reader.attributes().value(u"launch"_s).toString();
+        } else if (reader.name() == u"binding") {
+            content.bindingTemplate = reader.attributes().value(u"template"_s).toString();
+        } else if (reader.name() == u"text") {
+            content.texts.append(reader.readElementText());
+            path.removeLast();
+        }
+    }
+    if (reader.hasError()) {
+        content.error = reader.errorString();
+    }
+    return content;
+}
+
+DesktopNotification notification(const QString &payload)
+{
+    return {.number = 7, .title = u"标题 "_s + payload, .body = u"正文 "_s + payload, .payload = payload};
+}
+
+// Collects the lines the notifications log while it lives, their informational
+// ones switched on.
+class NotificationLog
+{
+public:
+    NotificationLog()
+    {
+        QLoggingCategory::setFilterRules(u"tovana.notifications.info=true"_s);
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&NotificationLog::handle);
+    }
+    ~NotificationLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    NotificationLog(const NotificationLog &) = delete;
+    NotificationLog &operator=(const NotificationLog &) = delete;
+
+    [[nodiscard]] const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && context.category && qstrcmp(context.category, "tovana.notifications") == 0) {
+            s_lines->append(message);
+        }
+        s_previous(type, context, message);
+    }
+
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
+}
+
+// The Windows notifications as far as Wine carries them: Wine has no toasts,
+// so registration goes through the toast machinery until Windows refuses it
+// and then settles on the tray's balloons. Clicks on toasts are driven here
+// through their handler, as Windows would call it.
+class WindowsNotificationsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toastXmlCarriesTheTextsAsWritten_data();
+    void toastXmlCarriesTheTextsAsWritten();
+    void registrationWritesTheIdentity();
+    void registrationFallsBackToTheTray_data();
+    void registrationFallsBackToTheTray();
+    void balloonShowsTheTextsAndItsClickNamesItsPayload();
+    void realTrayBalloonClickActivates();
+    void toastClickFromAnotherThread_data();
+    void toastClickFromAnotherThread();
+    void toastHandlerIsAgileAndLetsGo();
+
+private:
+    // Skips the test where this system shows toasts: the tray is then not used.
+    void skipWhereToastsWork(const WindowsNotifications &notifications);
+};
+
+void WindowsNotificationsTest::skipWhereToastsWork(const WindowsNotifications &notifications)
+{
+    if (notifications.delivery() == WindowsNotifications::Delivery::Toasts) {
+        QSKIP("this system shows toasts, so the tray stays unused");
+    }
+}
+
+void WindowsNotificationsTest::toastXmlCarriesTheTextsAsWritten_data()
+{
+    QTest::addColumn<DesktopNotification>("notification");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+
+    QTest::addRow("plain") << DesktopNotification{.number = 1, .title = u"鸣啾啾 · 新消息"_s, .body = u"你好"_s, .payload = u"m-1"_s} << u"鸣啾啾 · 新消息"_s
+                           << u"你好"_s;
+    const QString markup = u"<b>&amp; \"quoted\" 'single' </text></binding>"_s;
+    QTest::addRow("markup everywhere") << DesktopNotification{.number = 2, .title = markup, .body = markup, .payload = u"<&>\"'"_s} << markup << markup;
+    QTest::addRow("line breaks and tabs kept") << DesktopNotification{.number = 3, .title = u"a\tb"_s, .body = u"one\ntwo\r\nthree"_s, .payload = u"p\n1"_s}
+                                               << u"a\tb"_s << u"one\ntwo\r\nthree"_s;
+    // XML cannot carry these at all, escaped or not.
+    QTest::addRow("control characters left out") << DesktopNotification{.number = 4,
+                                                                        .title = u"a\u0001b\u001Fc"_s,
+                                                                        .body = u"x"_s + QChar(0xD800) + u"y\uFFFEz"_s,
+                                                                        .payload = u"p"_s}
+                                                 << u"abc"_s << u"xyz"_s;
+    QTest::addRow("characters beyond the basic plane")
+        << DesktopNotification{.number = 5, .title = u"🐦"_s, .body = u"𠀀"_s, .payload = u"p"_s} << u"🐦"_s << u"𠀀"_s;
+    QTest::addRow("empty body") << DesktopNotification{.number = 6, .title = u"t"_s, .body = QString(), .payload = u"p"_s} << u"t"_s << QString();
+}
+
+void WindowsNotificationsTest::toastXmlCarriesTheTextsAsWritten()
+{
+    QFETCH(DesktopNotification, notification);
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+
+    const ToastContent content = parseToast(toastXml(notification));
+    QCOMPARE(content.error, QString());
+    const QString binding = u"toast/visual/binding"_s;
+    QCOMPARE(content.elements, (QStringList{u"toast"_s, u"toast/visual"_s, binding, binding + u"/text"_s, binding + u"/text"_s}));
+    QCOMPARE(content.bindingTemplate, u"ToastGeneric"_s);
+    QCOMPARE(content.texts, (QStringList{title, body}));
+    QCOMPARE(content.launch, notification.payload);
+}
+
+void WindowsNotificationsTest::registrationWritesTheIdentity()
+{
+    const QString key = u"HKEY_CURRENT_USER\\Software\\Classes\\AppUserModelId\\"_s + WindowsNotifications::applicationUserModelId.toString();
+    QSettings(key, QSettings::NativeFormat).clear();
+
+    FakeTrayIcon tray;
+    WindowsNotifications notifications(&tray);
+    QVERIFY(awaitTask(notifications.registerApplication()));
+
+    const QSettings identity(key, QSettings::NativeFormat);
+    QCOMPARE(identity.value(u"DisplayName"_s).toString(), u"鸣啾啾"_s);
+    const QString activator = identity.value(u"CustomActivator"_s).toString();
+    QVERIFY2(activator.startsWith(u'{') && activator.endsWith(u'}'), qPrintable(activator));
+    QCOMPARE(QUuid::fromString(activator), WindowsNotifications::activatorId);
+}
+
+void WindowsNotificationsTest::registrationFallsBackToTheTray_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::addColumn<bool>("trayShowsMessages");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<WindowsNotifications::Delivery>("delivery");
+    QTest::addColumn<QString>("reported");
+
+    QTest::addRow("tray shows balloons") << true << true << true << WindowsNotifications::Delivery::TrayMessages << u"showing notifications as tray balloons"_s;
+    QTest::addRow("tray without balloons") << true << false << false << WindowsNotifications::Delivery::None
+                                           << u"neither toasts nor tray balloons: no desktop notifications"_s;
+    QTest::addRow("no tray") << false << false << false << WindowsNotifications::Delivery::None
+                             << u"neither toasts nor tray balloons: no desktop notifications"_s;
+}
+
+void WindowsNotificationsTest::registrationFallsBackToTheTray()
+{
+    QFETCH(bool, withTray);
+    QFETCH(bool, trayShowsMessages);
+    QFETCH(bool, registered);
+    QFETCH(WindowsNotifications::Delivery, delivery);
+    QFETCH(QString, reported);
+
+    FakeTrayIcon tray;
+    tray.messagesAvailable = trayShowsMessages;
+    WindowsNotifications notifications(withTray ? &tray : nullptr);
+    QStringList log;
+    bool result = false;
+    {
+        const NotificationLog recording;
+        result = awaitTask(notifications.registerApplication());
+        log = recording.lines();
+    }
+    skipWhereToastsWork(notifications);
+
+    QCOMPARE(result, registered);
+    QCOMPARE(notifications.delivery(), delivery);
+    // The toasts were tried first and Windows' refusal is on record.
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log.at(0).startsWith(u"no toasts: "_s), qPrintable(log.at(0)));
+    QCOMPARE(log.at(1), reported);
+    // Without a way to the screen, showing is quietly nothing.
+    awaitTask(notifications.show(notification(u"m-1"_s)));
+    QCOMPARE(tray.messages.size(), registered ? 1 : 0);
+}
+
+void WindowsNotificationsTest::balloonShowsTheTextsAndItsClickNamesItsPayload()
+{
+    FakeTrayIcon tray;
+    WindowsNotifications notifications(&tray);
+    QVERIFY(awaitTask(notifications.registerApplication()));
+    skipWhereToastsWork(notifications);
+    QSignalSpy activated(&notifications, &DesktopNotifications::activated);
+
+    tray.clickMessage();
+    QCOMPARE(activated.size(), 0);
+
+    const DesktopNotification first = notification(u"m-1"_s);
+    const DesktopNotification second{.number = 8, .title = u"<b>&\"'"_s, .body = u"第二\n行"_s, .payload = u"m-2"_s};
+    awaitTask(notifications.show(first));
+    awaitTask(notifications.show(second));
+    // The balloon takes the texts as they are, not as markup.
+    QCOMPARE(tray.messages, (QList<FakeTrayIcon::Message>{{first.title, first.body}, {second.title, second.body}}));
+
+    tray.clickMessage();
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.at(0).at(0).toString(), second.payload);
+}
+
+void WindowsNotificationsTest::toastClickFromAnotherThread_data()
+{
+    QTest::addColumn<bool>("detached");
+    QTest::addColumn<QStringList>("heard");
+
+    QTest::addRow("target there") << false << QStringList{u"m-1"_s};
+    QTest::addRow("target detached") << true << QStringList();
+}
+
+void WindowsNotificationsTest::toastClickFromAnotherThread()
+{
+    QFETCH(bool, detached);
+    QFETCH(QStringList, heard);
+
+    FakeDesktopNotifications target;
+    QStringList payloads;
+    QThread *heardOn = nullptr;
+    connect(&target, &DesktopNotifications::activated, &target, [&](const QString &payload) {
+        payloads.append(payload);
+        heardOn = QThread::currentThread();
+    });
+    const auto relay = std::make_shared<ToastActivationRelay>(&target);
+    const ComPtr<WindowsToastApi::IToastActivatedHandler> handler = makeToastActivatedHandler(relay, u"m-1"_s);
+    if (detached) {
+        relay->detach();
+    }
+
+    HRESULT result = E_FAIL;
+    std::thread windowsThread([&] { result = handler->Invoke(nullptr, nullptr); });
+    windowsThread.join();
+    QCOMPARE(result, S_OK);
+    QVERIFY(payloads.isEmpty());
+
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(payloads, heard);
+    if (!heard.isEmpty()) {
+        QCOMPARE(heardOn, QThread::currentThread());
+    }
+}
+
+void WindowsNotificationsTest::toastHandlerIsAgileAndLetsGo()
+{
+    FakeDesktopNotifications target;
+    const auto relay = std::make_shared<ToastActivationRelay>(&target);
+    ComPtr<WindowsToastApi::IToastActivatedHandler> handler = makeToastActivatedHandler(relay, u"m-1"_s);
+
+    ComPtr<IAgileObject> agile;
+    QCOMPARE(handler.As(&agile), S_OK);
+    ComPtr<IMarshal> marshal;
+    QCOMPARE(handler.As(&marshal), S_OK);
+    CLSID unmarshaler = {};
+    QCOMPARE(
+        marshal->GetUnmarshalClass(__uuidof(WindowsToastApi::IToastActivatedHandler), handler.Get(), MSHCTX_INPROC, nullptr, MSHLFLAGS_NORMAL, &unmarshaler),
+        S_OK);
+    QCOMPARE(QUuid(unmarshaler), QUuid(u"{0000033a-0000-0000-c000-000000000046}"_s)); // the free-threaded marshaler
+    ComPtr<IInspectable> inspectable;
+    QCOMPARE(handler.As(&inspectable), E_NOINTERFACE);
+
+    QCOMPARE(relay.use_count(), 2);
+    agile.Reset();
+    marshal.Reset();
+    handler.Reset();
+    QCOMPARE(relay.use_count(), 1);
+}
+
+namespace
+{
+// The hidden window through which the shell reports on Qt's tray icon in this process.
+HWND trayMessageWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND window, LPARAM result) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t title[32] = {};
+            GetWindowTextW(window, title, 32);
+            if (process != GetCurrentProcessId() || std::wstring_view(title) != L"QTrayIconMessageWindow") {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND *>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+}
+
+void WindowsNotificationsTest::realTrayBalloonClickActivates()
+{
+    SystemTrayIcon tray;
+    tray.setIcon(u":/assets/tray_icon.ico"_s);
+    const HWND trayWindow = trayMessageWindow();
+    if (!trayWindow) {
+        QSKIP("the icon got no window of its own: run on the windows platform (under Wine, with a display)");
+    }
+    QVERIFY(tray.canShowMessages());
+    WindowsNotifications notifications(&tray);
+    QVERIFY(awaitTask(notifications.registerApplication()));
+    skipWhereToastsWork(notifications);
+    QSignalSpy activated(&notifications, &DesktopNotifications::activated);
+
+    awaitTask(notifications.show(notification(u"m-1"_s)));
+    // What the shell sends on a click on the balloon (WM_APP + 101 is Qt's
+    // callback message; the low word is the event, NIN_BALLOONUSERCLICK).
+    QVERIFY(PostMessageW(trayWindow, WM_APP + 101, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 0)));
+    QTRY_COMPARE(activated.size(), 1);
+    QCOMPARE(activated.at(0).at(0).toString(), u"m-1"_s);
+}
+
+QTEST_MAIN(WindowsNotificationsTest)
+#include "tst_windowsnotifications.moc"
