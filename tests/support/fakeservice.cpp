@@ -83,6 +83,12 @@ FakeService::FakeService(QObject *parent)
     m_server.listen(QHostAddress::LocalHost);
 }
 
+FakeService::Answer FakeService::cutOff(Answer answer)
+{
+    answer.cutOff = true;
+    return answer;
+}
+
 FakeService::~FakeService()
 {
     // The connections go with the server, after this object's members: none
@@ -194,6 +200,11 @@ void FakeService::write(QTcpSocket *socket, const Answer &answer)
 {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
     response += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+    if (answer.cutOff) {
+        socket->write(response + answer.body.left(answer.body.size() / 2));
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(response + answer.body);
 }
 

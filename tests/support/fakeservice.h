@@ -34,6 +34,7 @@ public:
         QByteArray body;
         bool held = false; // kept until releaseHeld()
         bool streamed = false; // sent in chunks: the body first, then pushToStreams(), until endStreams()
+        bool cutOff = false; // the connection closes after half of the body
     };
 
     static Answer json(int status, const QJsonObject &payload);
@@ -43,6 +44,8 @@ public:
     static Answer stream(int status = 200);
     // A sign-in or refresh answer carrying a token pair.
     static Answer tokens(const QString &accessToken, const QString &refreshToken);
+    // The headers and half of the body, then the connection closes.
+    static Answer cutOff(Answer answer);
 
     explicit FakeService(QObject *parent = nullptr);
     ~FakeService() override;

@@ -181,11 +181,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const ServiceCall &call)
         throw ClientGone();
     }
 
+    // A connection that broke after the headers leaves their status in place
+    // and a body cut short: the reply's error tells, not the status.
+    if (isConnectionFailure(reply->error())) {
+        throw ApiException(unreachableMessage);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        if (isConnectionFailure(reply->error())) {
-            throw ApiException(unreachableMessage);
-        }
         throw TransportError(reply->errorString());
     }
     co_return Answer{status.toInt(), reply->readAll()};

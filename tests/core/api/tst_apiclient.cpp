@@ -135,6 +135,30 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ServiceFormatError, awaitTask(f.api->me()));
     }
 
+    // The status came, the body did not: a broken connection, not a bad answer.
+    void aBodyCutOffIsAConnectionFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("success") << 200 << R"({"data":{"account":"1234567890","display_name":"小鸣"}})"_ba;
+        QTest::addRow("service error") << 404 << R"({"error":{"message":"消息不存在"}})"_ba;
+    }
+
+    void aBodyCutOffIsAConnectionFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        SignedInFixture f;
+        f.service.script("GET", mePath, FakeService::cutOff({status, body}));
+        try {
+            awaitTask(f.api->me());
+            QFAIL("the request succeeded");
+        } catch (const ApiException &error) {
+            QCOMPARE(error.message(), u"无法连接鸣啾啾服务，请检查网络与 API 地址"_s);
+            QVERIFY(!error.statusCode());
+        }
+    }
+
     void refusedConnectionIsReportedWithoutStatus()
     {
         SignedInFixture f;
