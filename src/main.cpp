@@ -65,10 +65,14 @@ int main(int argc, char *argv[])
         break;
     }
     LocalSocketLinkReceiver links;
-    // Another client may have started listening a moment ago: hand over to it after all.
-    if (!links.listen(serverName)
-        && LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl())) == LocalSocketLinkReceiver::HandOver::Delivered) {
-        return 0;
+    if (!links.listen(serverName)) {
+        // Another client may have started listening a moment ago: hand over to it after all.
+        if (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl())) == LocalSocketLinkReceiver::HandOver::Delivered) {
+            return 0;
+        }
+        // Without the socket a second client could run beside the first and links would reach neither.
+        std::fprintf(stderr, "tovana: cannot listen for links on %s, and no running client took over\n", qPrintable(serverName));
+        return 1;
     }
 
     ClientStartup client(systemPlatformServices(&links), serviceBaseUrl.url);

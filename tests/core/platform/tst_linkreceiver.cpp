@@ -402,6 +402,32 @@ private Q_SLOTS:
         QVERIFY2(elapsed < 2000, qPrintable(u"the hand-over took %1 ms"_s.arg(elapsed)));
         QCOMPARE(m_firstClient->state(), QProcess::Running);
     }
+
+    // A client that can neither take links nor hand its start to a running
+    // one ends instead of running as a second client. Here the socket's path
+    // is longer than a socket address may be.
+    void noSecondClientWithoutTheSocket()
+    {
+        QTemporaryDir home;
+        const QString runtime = home.path() + u'/' + QString(120, u'r');
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = clientEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(TOVANA_EXECUTABLE), {QString::fromLatin1(validLink)});
+        QVERIFY(client.waitForStarted(5000));
+        if (!client.waitForFinished(10000)) {
+            client.kill();
+            client.waitForFinished(5000);
+            QFAIL("the client ran without its socket");
+        }
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 1);
+        QVERIFY(client.readAllStandardError().contains("cannot listen for links"));
+    }
 };
 
 QTEST_GUILESS_MAIN(LinkReceiverTest)
