@@ -150,6 +150,10 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
         m_deliveredType = QString();
         return std::nullopt;
     }
+    if (line.startsWith(':')) {
+        m_heardComment = true;
+        return std::nullopt;
+    }
     if (line.startsWith(eventField)) {
         m_deliveredType = deliveredTypeFor(line.sliced(eventField.size()));
         return std::nullopt;

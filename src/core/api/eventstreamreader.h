@@ -45,6 +45,9 @@ public:
     // The next event the body holds so far, or nothing until more bytes come
     // (or, after finish(), ever). Throws StreamFormatError.
     [[nodiscard]] std::optional<MessageEvent> next();
+    // Whether a comment line (":...", the service's keep-alive) was among the
+    // lines next() has read.
+    [[nodiscard]] bool heardComment() const { return m_heardComment; }
 
 private:
     std::optional<QByteArrayView> takeLine();
@@ -58,6 +61,7 @@ private:
     qsizetype m_scanned = 0; // bytes from m_lineStart up to here hold no break
     bool m_skipLineFeed = false; // the last break was a CR: an LF right after it belongs to it
     bool m_finished = false;
+    bool m_heardComment = false;
     // The type that data lines under the current event name deliver; null when
     // the name is not a message event, so data lines are ignored.
     QString m_deliveredType;

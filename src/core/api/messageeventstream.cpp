@@ -25,9 +25,10 @@ const QString brokenMessage = u"实时连接已断开，请检查网络"_s;
 // listener destroys the stream while it waits.
 //
 // A connection can die without a word (a suspended machine, a changed network,
-// a router that forgets it): the service's heartbeats keep every healthy
-// stream busy, so an attempt that hears nothing at all, not even a byte of a
-// heartbeat, for `silenceLimit` counts as broken.
+// a router that forgets it). A service that sends keep-alive comments keeps
+// every healthy stream busy, so once one has come on this connection, an
+// attempt that hears nothing at all for `silenceLimit` counts as broken. A
+// service that sends none is never cut off for being quiet.
 class StreamAttempt
 {
 public:
@@ -45,10 +46,12 @@ public:
 
         m_silence.setSingleShot(true);
         m_silence.setInterval(silenceLimit);
-        const auto heard = [this] { m_silence.start(); };
-        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &m_silence, heard);
+        const auto heard = [this] {
+            if (m_watching) {
+                m_silence.start();
+            }
+        };
         QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_silence, heard);
-        m_silence.start();
     }
 
     StreamAttempt(const StreamAttempt &) = delete;
@@ -57,8 +60,16 @@ public:
 
     [[nodiscard]] QNetworkReply *reply() const { return m_reply.get(); }
 
+    // The service has shown that it sends keep-alives: from now on silence counts.
+    void watchForSilence()
+    {
+        if (!std::exchange(m_watching, true)) {
+            m_silence.start();
+        }
+    }
+
     // Nothing came from the service for the whole silence limit.
-    [[nodiscard]] bool wentSilent() const { return !m_silence.isActive() && !m_reply->isFinished(); }
+    [[nodiscard]] bool wentSilent() const { return m_watching && !m_silence.isActive() && !m_reply->isFinished(); }
 
     // Any news from the reply, or the silence limit passing, ends the wait; the
     // caller checks what it was.
@@ -84,6 +95,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<QNetworkReply> m_reply;
     QTimer m_silence;
+    bool m_watching = false;
 };
 
 [[nodiscard]] bool hasStatus(const QNetworkReply *reply)
@@ -144,7 +156,6 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 if (!client) {
                     throw ClientGone();
                 }
-                failIfSilent(attempt);
             }
             if (!hasStatus(reply)) {
                 throw ApiException(brokenMessage);
@@ -180,7 +191,6 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                     if (!client) {
                         throw ClientGone();
                     }
-                    failIfSilent(attempt);
                 }
                 if (exchangeBroke(reply->error())) {
                     throw ApiException(brokenMessage);
@@ -206,6 +216,9 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 }
                 if (ended) {
                     break;
+                }
+                if (reader.heardComment()) {
+                    attempt.watchForSilence();
                 }
                 // Checked before waiting, not after: the silence may have run
                 // out while the listener held the last event.

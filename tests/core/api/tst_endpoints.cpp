@@ -52,7 +52,8 @@ private Q_SLOTS:
         SignedInFixture f(false);
         f.service.script("POST", path, FakeService::tokens(u"A2"_s, u"R2"_s));
 
-        const QJsonObject data = awaitTask(f.api->login(registering ? ApiClient::LoginMode::Register : ApiClient::LoginMode::SignIn, u"amy"_s, u"p w"_s, displayName));
+        const QJsonObject data
+            = awaitTask(f.api->login(registering ? ApiClient::LoginMode::Register : ApiClient::LoginMode::SignIn, u"amy"_s, u"p w"_s, displayName));
 
         const auto sent = f.service.requests().constFirst();
         QCOMPARE(sent.path, path);

@@ -158,11 +158,12 @@ void TestEventStreamReader::readsTheSameAtEveryChunking_data()
     const QString notJson = u"not JSON"_s;
     const QString tooLong = u"longer than 1048576 bytes"_s;
 
-    QTest::addRow("message named after a space") << QByteArray("event: message\ndata: {\"id\":\"1\"}\n\n") << QStringList{created(R"({"id":"1"})")} << QString();
+    QTest::addRow("message named after a space") << QByteArray("event: message\ndata: {\"id\":\"1\"}\n\n") << QStringList{created(R"({"id":"1"})")}
+                                                 << QString();
     QTest::addRow("message.read without spaces") << QByteArray("event:message.read\ndata:{\"id\":\"1\"}\n\n")
                                                  << QStringList{typed("message.read", R"({"id":"1"})")} << QString();
-    QTest::addRow("data before any event line is ignored") << QByteArray("data: {\"id\":\"0\"}\n\nevent: message\ndata: {\"id\":\"1\"}\n\n")
-                                                           << QStringList{created(R"({"id":"1"})")} << QString();
+    QTest::addRow("data before any event line is ignored")
+        << QByteArray("data: {\"id\":\"0\"}\n\nevent: message\ndata: {\"id\":\"1\"}\n\n") << QStringList{created(R"({"id":"1"})")} << QString();
     QTest::addRow("other names deliver nothing") << QByteArray("event: ping\ndata: {}\n\n") << QStringList() << QString();
     QTest::addRow("every data line under one name is an event")
         << QByteArray("event: message.deleted\ndata: {\"id\":\"1\"}\ndata: {\"id\":\"2\"}\n\n")
@@ -175,14 +176,13 @@ void TestEventStreamReader::readsTheSameAtEveryChunking_data()
     QTest::addRow("a name given again after another name or an empty line")
         << QByteArray("event: message.read\ndata: {\"id\":\"1\"}\nevent: ping\ndata: {\"id\":\"2\"}\nevent: message.read\ndata: {\"id\":\"3\"}\n\n"
                       "data: {\"id\":\"4\"}\nevent: message.read\ndata: {\"id\":\"5\"}\n")
-        << QStringList{typed("message.read", R"({"id":"1"})"), typed("message.read", R"({"id":"3"})"), typed("message.read", R"({"id":"5"})")}
-        << QString();
+        << QStringList{typed("message.read", R"({"id":"1"})"), typed("message.read", R"({"id":"3"})"), typed("message.read", R"({"id":"5"})")} << QString();
     QTest::addRow("only message and names beginning with message. count")
         << QByteArray("event: messages\ndata: {\"id\":\"1\"}\nevent: message.\ndata: {\"id\":\"2\"}\nevent: Message\ndata: {\"id\":\"3\"}\n")
         << QStringList{typed("message.", R"({"id":"2"})")} << QString();
     QTest::addRow("a capital E is no event line") << QByteArray("Event: message\ndata: {\"id\":\"1\"}\n") << QStringList() << QString();
-    QTest::addRow("a capital E leaves the earlier name in force") << QByteArray("event: message.read\nEvent: ping\ndata: {\"id\":\"1\"}\n")
-                                                                  << QStringList{typed("message.read", R"({"id":"1"})")} << QString();
+    QTest::addRow("a capital E leaves the earlier name in force")
+        << QByteArray("event: message.read\nEvent: ping\ndata: {\"id\":\"1\"}\n") << QStringList{typed("message.read", R"({"id":"1"})")} << QString();
     QTest::addRow("comments and other fields are ignored")
         << QByteArray("event: message\n: keep-alive\nid: 7\nretry: 1000\nevent\ndata\ndata : {}\n data: {}\nfoo: bar\ndata: {\"id\":\"1\"}\n")
         << QStringList{created(R"({"id":"1"})")} << QString();
@@ -193,8 +193,7 @@ void TestEventStreamReader::readsTheSameAtEveryChunking_data()
         << QByteArray("event: message\ndata: [1,2]\ndata: 42\ndata: \"text\"\ndata: null\ndata: true\ndata: {\"id\":\"1\"}\n")
         << QStringList{created(R"({"id":"1"})")} << QString();
     QTest::addRow("text that is not JSON fails after the events before it")
-        << QByteArray("event: message\ndata: {\"id\":\"1\"}\ndata: not json\ndata: {\"id\":\"2\"}\n") << QStringList{created(R"({"id":"1"})")}
-        << notJson;
+        << QByteArray("event: message\ndata: {\"id\":\"1\"}\ndata: not json\ndata: {\"id\":\"2\"}\n") << QStringList{created(R"({"id":"1"})")} << notJson;
     QTest::addRow("an empty data line fails") << QByteArray("event: message\ndata:  \n") << QStringList() << notJson;
     QTest::addRow("two JSON values fail") << QByteArray("event: message\ndata: 1 2\n") << QStringList() << notJson;
     QTest::addRow("text after an object fails") << QByteArray("event: message\ndata: {} x\n") << QStringList() << notJson;
@@ -207,8 +206,8 @@ void TestEventStreamReader::readsTheSameAtEveryChunking_data()
                                           << QStringList{created(R"({"id":"1"})")} << QString();
     QTest::addRow("LF then CR is two breaks") << QByteArray("event: message\n\rdata: {\"id\":\"1\"}\n") << QStringList() << QString();
     QTest::addRow("CRLF then CR ends the name") << QByteArray("event: message\r\n\rdata: {\"id\":\"1\"}\n") << QStringList() << QString();
-    QTest::addRow("a last line without a break counts") << QByteArray("event: message\ndata: {\"id\":\"1\"}") << QStringList{created(R"({"id":"1"})")}
-                                                        << QString();
+    QTest::addRow("a last line without a break counts")
+        << QByteArray("event: message\ndata: {\"id\":\"1\"}") << QStringList{created(R"({"id":"1"})")} << QString();
     QTest::addRow("characters split across chunks decode whole")
         << QByteArray("event: message.\xe6\x96\xb0\ndata: {\"t\":\"\xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xbc\"}\n")
         << QStringList{typed("message.\xe6\x96\xb0", "{\"t\":\"\xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xbc\"}")} << QString();
@@ -220,15 +219,16 @@ void TestEventStreamReader::readsTheSameAtEveryChunking_data()
     QTest::addRow("an incomplete sequence before a break fails") << QByteArray("event: message\ndata: {\"t\":\"\xe2\x82\"}\n") << QStringList() << notUtf8;
     QTest::addRow("an incomplete sequence at the end of the body fails")
         << QByteArray("event: message\ndata: {\"id\":\"1\"}\n: \xf0\x9f\x98") << QStringList{created(R"({"id":"1"})")} << notUtf8;
-    QTest::addRow("a byte-order mark belongs to the first line") << QByteArray("\xef\xbb\xbf" "event: message\ndata: {\"id\":\"1\"}\n") << QStringList()
-                                                                 << QString();
+    QTest::addRow("a byte-order mark belongs to the first line") << QByteArray("\xef\xbb\xbf"
+                                                                               "event: message\ndata: {\"id\":\"1\"}\n")
+                                                                 << QStringList() << QString();
 
     const qsizetype limit = EventStreamReader::maxLineBytes;
     QTest::addRow("a line of exactly 1 MiB is read") << "event: message\n" + dataLineOf(limit) + "\r\n" << QStringList{paddedEvent(limit)} << QString();
-    QTest::addRow("a last line of exactly 1 MiB without a break is read") << "event: message\n" + dataLineOf(limit) << QStringList{paddedEvent(limit)}
-                                                                          << QString();
-    QTest::addRow("a line one byte over 1 MiB fails after the events before it")
-        << "event: message\ndata: {\"id\":\"1\"}\n" + dataLineOf(limit + 1) + "\ndata: {\"id\":\"2\"}\n" << QStringList{created(R"({"id":"1"})")} << tooLong;
+    QTest::addRow("a last line of exactly 1 MiB without a break is read")
+        << "event: message\n" + dataLineOf(limit) << QStringList{paddedEvent(limit)} << QString();
+    QTest::addRow("a line one byte over 1 MiB fails after the events before it") << "event: message\ndata: {\"id\":\"1\"}\n" + dataLineOf(limit + 1)
+            + "\ndata: {\"id\":\"2\"}\n" << QStringList{created(R"({"id":"1"})")} << tooLong;
     QTest::addRow("a last line one byte over 1 MiB fails") << "event: message\n" + dataLineOf(limit + 1) << QStringList() << tooLong;
     QTest::addRow("an ignored line over 1 MiB fails too") << ": " + QByteArray(limit - 1, 'x') + "\n" << QStringList() << tooLong;
 }

@@ -16,6 +16,7 @@ namespace
 const QString streamPath = u"/api/v1/messages/stream"_s;
 const QString refreshPath = u"/api/v1/auth/refresh"_s;
 const QString brokenFailure = u"ApiException: 实时连接已断开，请检查网络"_s;
+const QByteArray keepAlive = ": keep-alive\n\n";
 // Short heartbeats keep the watchdog's tests quick; the stream gives up after three.
 constexpr std::chrono::milliseconds heartbeat = 200ms;
 constexpr std::chrono::milliseconds silenceLimit = 3 * heartbeat;
@@ -212,10 +213,10 @@ private Q_SLOTS:
 
         const FakeService::Answer tokens = FakeService::tokens(u"A2"_s, u"R2"_s);
         const FakeService::Answer ended{200, createdEvent("1")};
-        QTest::addRow("a status outside 2xx, with its body as sent") << QList<FakeService::Answer>{{503, "busy"}} << tokens << 0
-                                                                     << u"ApiException: 实时连接失败 (503) busy"_s << 1;
-        QTest::addRow("a second 401 after the refresh") << QList<FakeService::Answer>{{401, "expired"}, {401, "still expired"}} << tokens << 0
-                                                        << u"ApiException: 实时连接失败 (401) still expired"_s << 2;
+        QTest::addRow("a status outside 2xx, with its body as sent")
+            << QList<FakeService::Answer>{{503, "busy"}} << tokens << 0 << u"ApiException: 实时连接失败 (503) busy"_s << 1;
+        QTest::addRow("a second 401 after the refresh")
+            << QList<FakeService::Answer>{{401, "expired"}, {401, "still expired"}} << tokens << 0 << u"ApiException: 实时连接失败 (401) still expired"_s << 2;
         QTest::addRow("a refused refresh") << QList<FakeService::Answer>{{401, "expired"}} << FakeService::error(401, u"revoked"_s) << 0
                                            << u"ApiException: 登录状态已失效"_s << 1;
         QTest::addRow("the body ending while signed in") << QList<FakeService::Answer>{ended} << tokens << 1 << u"ApiException: 实时连接已断开"_s << 1;
@@ -284,12 +285,10 @@ private Q_SLOTS:
         QTest::addColumn<FakeService::Answer>("streamAnswer");
         QTest::addColumn<int>("events");
 
-        FakeService::Answer unanswered = FakeService::stream();
-        unanswered.held = true;
-        QTest::addRow("no answer to the request") << unanswered << 0;
-        QTest::addRow("an answer whose body never starts") << FakeService::stream() << 0;
-        QTest::addRow("silence after an event") << FakeService::Answer{200, createdEvent("1"), false, true} << 1;
-        QTest::addRow("silence in the middle of an event") << FakeService::Answer{200, createdEvent("1") + "event: message\ndata: {", false, true} << 1;
+        QTest::addRow("silence after the first keep-alive") << FakeService::Answer{200, keepAlive, false, true} << 0;
+        QTest::addRow("silence after an event") << FakeService::Answer{200, keepAlive + createdEvent("1"), false, true} << 1;
+        QTest::addRow("silence in the middle of an event")
+            << FakeService::Answer{200, keepAlive + createdEvent("1") + "event: message\ndata: {", false, true} << 1;
     }
 
     void silenceEndsTheStreamAsBroken()
@@ -322,13 +321,54 @@ private Q_SLOTS:
         QCOMPARE(f.service.requestsTo(streamPath).size(), 1);
     }
 
+    // A service that sends no keep-alive is never taken for dead for being
+    // quiet, however long: nothing else would tell a quiet stream from a dead one.
+    void withoutKeepAlivesSilenceIsNoFailure_data()
+    {
+        QTest::addColumn<FakeService::Answer>("streamAnswer");
+        QTest::addColumn<int>("events");
+
+        FakeService::Answer unanswered = FakeService::stream();
+        unanswered.held = true;
+        QTest::addRow("no answer to the request") << unanswered << 0;
+        QTest::addRow("an answer whose body never starts") << FakeService::stream() << 0;
+        QTest::addRow("an event, then nothing") << FakeService::Answer{200, createdEvent("1"), false, true} << 1;
+    }
+
+    void withoutKeepAlivesSilenceIsNoFailure()
+    {
+        QFETCH(FakeService::Answer, streamAnswer);
+        QFETCH(int, events);
+        SignedInFixture f;
+        f.api->setHeartbeatPeriod(heartbeat);
+        f.service.script("GET", streamPath, streamAnswer);
+        Listener listener(f.api.get());
+        listener.ask();
+        QTRY_COMPARE(f.service.requestsTo(streamPath).size(), 1);
+        if (events > 0) {
+            QTRY_COMPARE(idOf(listener.event), u"1"_s);
+            listener.ask();
+        }
+        QTest::qWait(3 * silenceLimit.count());
+        QVERIFY(listener.failure.isEmpty());
+        QVERIFY(!listener.completed);
+        if (streamAnswer.held) {
+            return;
+        }
+
+        // The first keep-alive arms the watchdog.
+        f.service.pushToStreams(keepAlive);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.failure.isEmpty(), 5 * silenceLimit.count());
+        QCOMPARE(listener.failure, brokenFailure);
+    }
+
     void anyBytesKeepTheStreamOpen_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");
         QTest::addColumn<int>("events");
 
-        QTest::addRow("heartbeat comments") << QByteArrayList(12, ": keep-alive\n\n") << 0;
-        QByteArrayList trickle;
+        QTest::addRow("heartbeat comments") << QByteArrayList(12, keepAlive) << 0;
+        QByteArrayList trickle{keepAlive};
         const QByteArray event = createdEvent("2");
         for (qsizetype at = 0; at < event.size(); at += 3) {
             trickle.append(event.mid(at, 3));
