@@ -4,20 +4,29 @@
 #include "logging/logcategories.h"
 #include "platform/applicationlifecycle.h"
 #include "platform/clock.h"
+#include "platform/systemresume.h"
 #include "session/session.h"
 
 #include <QPointer>
 
-DailyRenewal::DailyRenewal(Session *session, Refresh refresh, const Clock *clock, ApplicationLifecycle *lifecycle, QObject *parent)
+namespace
+{
+// Coarse timers may fire up to half a second early; the last stretch before a
+// new day is waited for precisely, so that an early check that finds nothing
+// due is followed by one at the right moment instead of a run of early ones.
+constexpr std::chrono::seconds preciseBelow{60};
+}
+
+DailyRenewal::DailyRenewal(Session *session, Refresh refresh, const Clock *clock, ApplicationLifecycle *lifecycle, SystemResume *systemResume, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_refresh(std::move(refresh))
     , m_clock(clock)
 {
     m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { startDetached(renew(), "the daily renewal"); });
     connect(lifecycle, &ApplicationLifecycle::resumed, this, [this] { schedule(std::nullopt, true); });
+    connect(systemResume, &SystemResume::resumedFromSleep, this, [this] { schedule(std::nullopt, true); });
     connect(m_session, &Session::changed, this, [this] { schedule(std::nullopt, true); });
     schedule(std::nullopt, true);
 }
@@ -45,7 +54,9 @@ void DailyRenewal::schedule(std::optional<std::chrono::milliseconds> after, bool
         startDetached(renew(), "the daily renewal");
         return;
     }
-    m_timer.start(after.value_or(untilNextLocalDay()));
+    const std::chrono::milliseconds delay = after.value_or(untilNextLocalDay());
+    m_timer.setTimerType(delay < preciseBelow ? Qt::PreciseTimer : Qt::VeryCoarseTimer);
+    m_timer.start(delay);
 }
 
 QCoro::Task<> DailyRenewal::renew()

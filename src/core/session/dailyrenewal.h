@@ -10,10 +10,12 @@
 class ApplicationLifecycle;
 class Clock;
 class Session;
+class SystemResume;
 
 // Renews the session once per local calendar day: when it starts, whenever
-// the session changes, when the person comes back to the client, and at the
-// start of the next local day. A renewal that could not reach the service is
+// the session changes, when the person comes back to the client, when the
+// machine wakes from suspend (its timer's clock stood still meanwhile), and
+// at the start of the next local day. A renewal that could not reach the service is
 // tried again 900 seconds later. Renewing is a token refresh; a refresh for
 // any other reason stamps the day too, so nothing is left to do then.
 class DailyRenewal : public QObject
@@ -25,7 +27,7 @@ public:
 
     static constexpr std::chrono::seconds retryDelay{900};
 
-    DailyRenewal(Session *session, Refresh refresh, const Clock *clock, ApplicationLifecycle *lifecycle, QObject *parent = nullptr);
+    DailyRenewal(Session *session, Refresh refresh, const Clock *clock, ApplicationLifecycle *lifecycle, SystemResume *systemResume, QObject *parent = nullptr);
     ~DailyRenewal() override;
 
     // Time until the armed check, when one is armed.

@@ -140,7 +140,7 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     m_api = std::make_unique<ApiClient>(m_session.get(), m_serviceBaseUrl);
     ApiClient *api = m_api.get();
     m_renewal = std::make_unique<DailyRenewal>(
-        m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get());
+        m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get(), m_platform.systemResume.get());
     m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(),
                                                                            m_platform.clipboard.get(), m_platform.urlLauncher.get(),
                                                                            m_platform.systemResume.get(), m_platform.networkReachability.get()});

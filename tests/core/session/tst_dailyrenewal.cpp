@@ -61,6 +61,7 @@ class DailyRenewalTest : public QObject
         FakeClock clock;
         FakeService service;
         FakeApplicationLifecycle lifecycle;
+        FakeSystemResume systemResume;
         std::unique_ptr<Session> session;
         std::unique_ptr<ApiClient> api;
         std::unique_ptr<DailyRenewal> renewal;
@@ -80,7 +81,7 @@ class DailyRenewalTest : public QObject
         {
             ApiClient *client = api.get();
             renewal = std::make_unique<DailyRenewal>(
-                session.get(), [client] { return client->refresh(); }, &clock, &lifecycle);
+                session.get(), [client] { return client->refresh(); }, &clock, &lifecycle, &systemResume);
             return *renewal;
         }
 
@@ -187,17 +188,46 @@ private Q_SLOTS:
         QCOMPARE(setup.refreshes(), 1);
     }
 
+    // Returning to the client, or the machine waking: suspended, the timer's
+    // clock stood still, so the day may have turned without it.
+    void resumingOnANewDayRenewsAtOnce_data()
+    {
+        QTest::addColumn<bool>("fromSleep");
+        QTest::addRow("the person comes back") << false;
+        QTest::addRow("the machine wakes from suspend") << true;
+    }
+
     void resumingOnANewDayRenewsAtOnce()
     {
+        QFETCH(bool, fromSleep);
         Setup setup(today);
         setup.service.script("POST", refreshPath, FakeService::tokens(u"A2"_s, u"R2"_s));
         DailyRenewal &renewal = setup.start();
-        setup.lifecycle.resume();
+        const auto resume = [&] { fromSleep ? setup.systemResume.wake() : setup.lifecycle.resume(); };
+        resume();
         QCOMPARE(setup.refreshes(), 0);
 
         setup.clock.current = setup.clock.current.addDays(1);
         QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
-        setup.lifecycle.resume();
+        resume();
+        QVERIFY(finished.wait());
+        QCOMPARE(setup.refreshes(), 1);
+    }
+
+    // A coarse timer may fire up to half a second early and find nothing due;
+    // the check re-armed for the rest must then wait exactly that long: a
+    // coarse timer would round it to whole seconds, early again or late.
+    void theLastStretchBeforeTheNextDayIsWaitedFor()
+    {
+        Setup setup(today, u"2026-03-10T23:59:59.700"_s);
+        DailyRenewal &renewal = setup.start();
+        QVERIFY(near(renewal.dueIn(), 300ms));
+        QTest::qWait(200);
+        QVERIFY2(renewal.dueIn() && *renewal.dueIn() < 150ms, qPrintable(u"due in %1 ms"_s.arg(renewal.dueIn().value_or(-1ms).count())));
+
+        setup.service.script("POST", refreshPath, FakeService::tokens(u"A2"_s, u"R2"_s));
+        setup.clock.current = QDateTime::fromString(u"2026-03-11T00:00:00"_s, Qt::ISODate);
+        QSignalSpy finished(&renewal, &DailyRenewal::renewalFinished);
         QVERIFY(finished.wait());
         QCOMPARE(setup.refreshes(), 1);
     }
