@@ -484,8 +484,12 @@ void HomePageState::onMessage(const MessageEvent &event)
                 m_messages.removeRow(m_messages.count() - 1);
             }
         }
-        m_loadError = nullptr;
         publish(before);
+        // The error view gives way to a load, which also fetches what the
+        // failed one lacked: the loading view never shows without one running.
+        if (m_loadError) {
+            refresh();
+        }
         // Every new message is announced, also one already listed or filtered out.
         if (m_notifications) {
             startDetached(m_notifications->showMessage(event.data), "showing a desktop notification");

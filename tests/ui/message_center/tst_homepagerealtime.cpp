@@ -102,44 +102,39 @@ private Q_SLOTS:
             << two << QList<int>{2, 5, 2} << false << QString() << u"message.created"_s << json(R"({"id": "2", "title": "改过"})")
             << QStringList{u"2"_s, u"1"_s} << QStringList{u"2"_s, u"1"_s} << QList<int>{2, 5, 2} << QList<int>{1, 1, 0};
         QTest::addRow("created: not matching the level counts but is not listed")
-            << two << QList<int>{2, 5, 2} << false << u"error"_s << u"message.created"_s << fresh << QStringList{u"1"_s, u"2"_s}
-            << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 6, 3} << QList<int>{0, 0, 0};
+            << two << QList<int>{2, 5, 2} << false << u"error"_s << u"message.created"_s << fresh << QStringList{u"1"_s, u"2"_s} << QStringList{u"1"_s, u"2"_s}
+            << QList<int>{2, 6, 3} << QList<int>{0, 0, 0};
         QTest::addRow("created: held but no longer matching is only removed")
-            << two << QList<int>{2, 5, 2} << true << QString() << u"message.created"_s
-            << json(R"({"id": "2", "read_at": "2026-03-07T09:00:00Z"})") << QStringList{u"1"_s} << QStringList{u"1"_s} << QList<int>{2, 5, 2}
-            << QList<int>{0, 1, 0};
+            << two << QList<int>{2, 5, 2} << true << QString() << u"message.created"_s << json(R"({"id": "2", "read_at": "2026-03-07T09:00:00Z"})")
+            << QStringList{u"1"_s} << QStringList{u"1"_s} << QList<int>{2, 5, 2} << QList<int>{0, 1, 0};
         QTest::addRow("created: the 20 x page cap drops the last record")
-            << records(1, 20) << QList<int>{45, 50, 7} << false << QString() << u"message.created"_s << fresh << capped << capped
-            << QList<int>{46, 51, 8} << QList<int>{1, 1, 0};
+            << records(1, 20) << QList<int>{45, 50, 7} << false << QString() << u"message.created"_s << fresh << capped << capped << QList<int>{46, 51, 8}
+            << QList<int>{1, 1, 0};
         QTest::addRow("read: an unread record") << two << QList<int>{2, 5, 2} << false << QString() << u"message.read"_s << readOne
                                                 << QStringList{u"1"_s, u"2"_s} << QStringList{u"2"_s} << QList<int>{2, 5, 1} << QList<int>{0, 0, 1};
         QTest::addRow("read: an already read record takes the new data only")
-            << firstRead << QList<int>{2, 5, 1} << false << QString() << u"message.read"_s << readOne << QStringList{u"1"_s, u"2"_s}
-            << QStringList{u"2"_s} << QList<int>{2, 5, 1} << QList<int>{0, 0, 1};
+            << firstRead << QList<int>{2, 5, 1} << false << QString() << u"message.read"_s << readOne << QStringList{u"1"_s, u"2"_s} << QStringList{u"2"_s}
+            << QList<int>{2, 5, 1} << QList<int>{0, 0, 1};
         QTest::addRow("read: unread-only removes the record") << two << QList<int>{2, 5, 2} << true << QString() << u"message.read"_s << readOne
-                                                              << QStringList{u"2"_s} << QStringList{u"2"_s} << QList<int>{1, 5, 1}
-                                                              << QList<int>{0, 1, 0};
+                                                              << QStringList{u"2"_s} << QStringList{u"2"_s} << QList<int>{1, 5, 1} << QList<int>{0, 1, 0};
         QTest::addRow("read: a record not loaded changes nothing")
-            << two << QList<int>{2, 5, 2} << false << QString() << u"message.read"_s << json(R"({"id": "9", "read_at": "x"})")
-            << QStringList{u"1"_s, u"2"_s} << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
+            << two << QList<int>{2, 5, 2} << false << QString() << u"message.read"_s << json(R"({"id": "9", "read_at": "x"})") << QStringList{u"1"_s, u"2"_s}
+            << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
         QTest::addRow("read: the unread counter at 0 stays at 0")
-            << two << QList<int>{2, 5, 0} << false << QString() << u"message.read"_s << readOne << QStringList{u"1"_s, u"2"_s}
-            << QStringList{u"2"_s} << QList<int>{2, 5, 0} << QList<int>{0, 0, 1};
-        QTest::addRow("deleted: an unread record") << two << QList<int>{2, 5, 2} << false << QString() << u"message.deleted"_s
-                                                   << json(R"({"id": "1"})") << QStringList{u"2"_s} << QStringList{u"2"_s} << QList<int>{1, 4, 1}
-                                                   << QList<int>{0, 1, 0};
+            << two << QList<int>{2, 5, 0} << false << QString() << u"message.read"_s << readOne << QStringList{u"1"_s, u"2"_s} << QStringList{u"2"_s}
+            << QList<int>{2, 5, 0} << QList<int>{0, 0, 1};
+        QTest::addRow("deleted: an unread record") << two << QList<int>{2, 5, 2} << false << QString() << u"message.deleted"_s << json(R"({"id": "1"})")
+                                                   << QStringList{u"2"_s} << QStringList{u"2"_s} << QList<int>{1, 4, 1} << QList<int>{0, 1, 0};
         QTest::addRow("deleted: a read record leaves the unread count")
             << firstRead << QList<int>{2, 5, 1} << false << QString() << u"message.deleted"_s << json(R"({"id": "1"})") << QStringList{u"2"_s}
             << QStringList{u"2"_s} << QList<int>{1, 4, 1} << QList<int>{0, 1, 0};
-        QTest::addRow("deleted: counters at 0 stay at 0")
-            << two << QList<int>{0, 0, 0} << false << QString() << u"message.deleted"_s << json(R"({"id": "2"})") << QStringList{u"1"_s}
-            << QStringList{u"1"_s} << QList<int>{0, 0, 0} << QList<int>{0, 1, 0};
+        QTest::addRow("deleted: counters at 0 stay at 0") << two << QList<int>{0, 0, 0} << false << QString() << u"message.deleted"_s << json(R"({"id": "2"})")
+                                                          << QStringList{u"1"_s} << QStringList{u"1"_s} << QList<int>{0, 0, 0} << QList<int>{0, 1, 0};
         QTest::addRow("deleted: a record not loaded changes nothing")
             << two << QList<int>{2, 5, 2} << false << QString() << u"message.deleted"_s << json(R"({"id": "9"})") << QStringList{u"1"_s, u"2"_s}
             << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
-        QTest::addRow("another type is ignored") << two << QList<int>{2, 5, 2} << false << QString() << u"message.archived"_s
-                                                 << json(R"({"id": "1"})") << QStringList{u"1"_s, u"2"_s} << QStringList{u"1"_s, u"2"_s}
-                                                 << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
+        QTest::addRow("another type is ignored") << two << QList<int>{2, 5, 2} << false << QString() << u"message.archived"_s << json(R"({"id": "1"})")
+                                                 << QStringList{u"1"_s, u"2"_s} << QStringList{u"1"_s, u"2"_s} << QList<int>{2, 5, 2} << QList<int>{0, 0, 0};
     }
 
     void events()
@@ -202,10 +197,10 @@ private Q_SLOTS:
         QTest::addRow("query in the title, any case") << false << QString() << QString() << u"Report"_s << json(R"({"title": "weekly report"})") << true;
         QTest::addRow("query in the body") << false << QString() << QString() << u"周报"_s << json(R"({"title": "提醒", "body": "本周周报"})") << true;
         QTest::addRow("query in neither") << false << QString() << QString() << u"周报"_s << json(R"({"title": null, "body": "日报"})") << false;
-        QTest::addRow("everything must hold")
-            << true << u"warning"_s << u"日历"_s << u"周报"_s << json(R"({"level": "warning", "source_name": "日历", "title": "周报"})") << true;
-        QTest::addRow("one failing test is enough")
-            << true << u"warning"_s << u"日历"_s << u"周报"_s << json(R"({"level": "warning", "source_name": "邮件", "title": "周报"})") << false;
+        QTest::addRow("everything must hold") << true << u"warning"_s << u"日历"_s << u"周报"_s
+                                              << json(R"({"level": "warning", "source_name": "日历", "title": "周报"})") << true;
+        QTest::addRow("one failing test is enough") << true << u"warning"_s << u"日历"_s << u"周报"_s
+                                                    << json(R"({"level": "warning", "source_name": "邮件", "title": "周报"})") << false;
     }
 
     void arrivalFilter()
@@ -266,34 +261,40 @@ private Q_SLOTS:
         QCOMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s}));
     }
 
-    void aCreatedEventClearsTheErrorView_data()
+    // The error view gives way to a load: the spinner never shows without one
+    // running, and the list that follows holds the new message.
+    void aCreatedEventInTheErrorViewReloads_data()
     {
         QTest::addColumn<bool>("loadedBefore");
-        QTest::addColumn<HomePageState::View>("view");
-
-        QTest::addRow("first load failed: back to the spinner") << false << HomePageState::View::Loading;
-        QTest::addRow("a reload failed: back to the layout") << true << HomePageState::View::Ready;
+        QTest::addRow("the first load failed") << false;
+        QTest::addRow("a reload failed") << true;
     }
 
-    void aCreatedEventClearsTheErrorView()
+    void aCreatedEventInTheErrorViewReloads()
     {
         QFETCH(bool, loadedBefore);
-        QFETCH(HomePageState::View, view);
         MessageCenterFixture fx;
         if (loadedBefore) {
             fx.f.service.script("GET", Routes::me, profileAnswer());
         }
         fx.f.service.script("GET", Routes::me, FakeService::error(503, u"服务维护中"_s));
-        fx.f.service.script("GET", Routes::messages, pageAnswer({}, {}));
+        fx.f.service.script("GET", Routes::me, profileAnswer());
+        // Each load asks for the page too; the one after the event finds the message.
+        for (int load = 0; load < (loadedBefore ? 2 : 1); ++load) {
+            fx.f.service.script("GET", Routes::messages, pageAnswer({}, {}));
+        }
+        fx.f.service.script("GET", Routes::messages, pageAnswer({json(R"({"id": "1"})")}, {.total = 1}));
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
         if (loadedBefore) {
             awaitTask(state.load());
         }
         QCOMPARE(state.view(), HomePageState::View::Error);
+        const int loads = fx.requestsTo(Routes::me);
 
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "1"})")));
-        QTRY_COMPARE(state.view(), view);
+        QTRY_COMPARE(fx.requestsTo(Routes::me), loads + 1);
+        QTRY_COMPARE(state.view(), HomePageState::View::Ready);
         QCOMPARE(state.loadErrorText(), QString());
         QCOMPARE(state.messages()->count(), 1);
     }
