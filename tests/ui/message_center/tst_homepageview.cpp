@@ -678,9 +678,10 @@ private Q_SLOTS:
         QCOMPARE(list->property("count").toInt(), 200);
         // The page keeps its scroll; the rows below the new one move down by one, as one block.
         QCOMPARE(flickable->property("contentY").toReal(), contentY);
+        // The tile may be there a layout pass before its place is.
         QTRY_VERIFY(tilesOf(list).contains(index + 1));
-        QCOMPARE(titleOf(tilesOf(list).value(index + 1)), title);
-        QCOMPARE(tilesOf(list).value(index + 1)->mapToItem(list->parentItem(), QPointF(0, 0)).y(), before + row);
+        QTRY_COMPARE(titleOf(tilesOf(list).value(index + 1)), title);
+        QTRY_COMPARE(tilesOf(list).value(index + 1)->mapToItem(list->parentItem(), QPointF(0, 0)).y(), before + row);
         QTRY_VERIFY2((fault = rowsAsShownFault(list)).isEmpty(), qPrintable(fault));
 
         flickable->setProperty("contentY", 0);
