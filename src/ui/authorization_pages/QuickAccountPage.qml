@@ -169,14 +169,20 @@ Item {
                     visible: parent.result
                     text: pageState.returnLinkText
                 }
-                OutlinedButton {
-                    objectName: "copy-return-link"
+                // As on the consent page: the link to copy, and a way back to the client.
+                ButtonPair {
+                    objectName: "return-link-buttons"
                     Layout.fillWidth: true
                     Layout.topMargin: 24
                     visible: parent.result
-                    text: "复制返回链接"
-                    leadingIcon: "content_copy"
-                    onClicked: pageState.copyReturnLink()
+                    secondaryShare: 1 / 2
+                    secondaryText: "复制返回链接"
+                    secondaryIcon: "content_copy"
+                    secondaryKey: "copy-return-link"
+                    primaryText: "完成"
+                    primaryKey: "finish-authorization"
+                    onSecondaryClicked: pageState.copyReturnLink()
+                    onPrimaryClicked: pageState.finish()
                 }
             }
         }

@@ -565,12 +565,11 @@ private Q_SLOTS:
         QTRY_COMPARE(notice->text(), u"返回链接已复制"_s);
         QVERIFY(!notice->isError());
 
-        if (!quick) {
-            QSignalSpy finished(page(), SIGNAL(finished()));
-            click(u"finish-authorization"_s);
-            QTRY_COMPARE(finished.size(), 1);
-            QCOMPARE(m_launcher.opened.size(), 1);
-        }
+        // Both pages offer the way back to the client beside the link.
+        QSignalSpy finished(page(), SIGNAL(finished()));
+        click(u"finish-authorization"_s);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(m_launcher.opened.size(), 1);
     }
 
     void backFromAnInvalidRequestEndsIt_data()
