@@ -146,6 +146,8 @@ public:
     QCoro::Task<> show(DesktopNotification notification) override;
     // A click on a notification, as the system reports it.
     void click(const QString &payload) { Q_EMIT activated(payload); }
+    // The system's notification service starting after the client.
+    void appear() { Q_EMIT serviceAppeared(); }
 
     bool accepts = true;
     bool fails = false; // show throws DesktopNotificationError

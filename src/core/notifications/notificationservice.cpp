@@ -1,5 +1,6 @@
 #include "notifications/notificationservice.h"
 
+#include "async/detachedtask.h"
 #include "platform/desktopnotifications.h"
 #include "wire/serviceformaterror.h"
 
@@ -34,10 +35,23 @@ QCoro::Task<> NotificationService::initialize()
 {
     // The payload is not consulted: any click brings the window forward.
     connect(m_notifications, &DesktopNotifications::activated, this, &NotificationService::activate, Qt::UniqueConnection);
+    connect(m_notifications, &DesktopNotifications::serviceAppeared, this, &NotificationService::onServiceAppeared, Qt::UniqueConnection);
+    co_await registerApplication();
+}
+
+void NotificationService::onServiceAppeared()
+{
+    if (!m_enabled) {
+        startDetached(registerApplication(), "registering with the notification service");
+    }
+}
+
+QCoro::Task<> NotificationService::registerApplication()
+{
     QPointer self(this);
     const bool registered = co_await m_notifications->registerApplication();
-    if (self) {
-        m_enabled = registered;
+    if (self && registered) {
+        m_enabled = true;
     }
 }
 

@@ -9,7 +9,8 @@ class DesktopNotifications;
 
 // Raises a desktop notification for each new message and brings the window
 // forward when the person clicks one. Until the system's notification service
-// accepted the registration, it raises nothing.
+// accepted the registration, it raises nothing; a service that starts later
+// is registered with then.
 class NotificationService : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
 
 private:
     void activate();
+    void onServiceAppeared();
+    QCoro::Task<> registerApplication();
 
     DesktopNotifications *m_notifications;
     std::function<void()> m_onActivate;

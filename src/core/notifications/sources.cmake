@@ -1,3 +1,1 @@
-list(APPEND TOVANA_CORE_SOURCES
-    notifications/notificationservice.h notifications/notificationservice.cpp
-)
+list(APPEND TOVANA_CORE_SOURCES notifications / notificationservice.h notifications / notificationservice.cpp)

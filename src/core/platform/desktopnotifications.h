@@ -42,4 +42,8 @@ public:
 Q_SIGNALS:
     // The person clicked one of the client's notifications.
     void activated(const QString &payload);
+    // The system's notification service started after a registration found
+    // none (a session where the client starts before it): registering again
+    // may succeed now.
+    void serviceAppeared();
 };

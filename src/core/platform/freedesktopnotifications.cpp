@@ -55,7 +55,14 @@ QString escapeMarkup(const QString &text)
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject *parent)
     : DesktopNotifications(parent)
     , m_bus(std::move(bus))
+    , m_serviceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForRegistration)
 {
+    connect(&m_serviceWatcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (!m_registered) {
+            qCInfo(lcNotifications) << "the notification service has started";
+            Q_EMIT serviceAppeared();
+        }
+    });
 }
 
 QCoro::Task<bool> FreedesktopNotifications::registerApplication()
@@ -88,8 +95,10 @@ QCoro::Task<bool> FreedesktopNotifications::registerApplication()
     m_bodyMarkup = capabilities.value().contains(u"body-markup"_s);
 
     // Only the owner of the service name may report clicks and closings.
-    m_bus.connect(serviceName, objectPath, interfaceName, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
-    m_bus.connect(serviceName, objectPath, interfaceName, u"NotificationClosed"_s, this, SLOT(onNotificationClosed(uint, uint)));
+    if (!m_registered) {
+        m_bus.connect(serviceName, objectPath, interfaceName, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
+        m_bus.connect(serviceName, objectPath, interfaceName, u"NotificationClosed"_s, this, SLOT(onNotificationClosed(uint, uint)));
+    }
     m_registered = true;
     co_return true;
 }

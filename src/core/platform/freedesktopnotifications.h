@@ -3,6 +3,7 @@
 #include "platform/desktopnotifications.h"
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <optional>
 
@@ -32,6 +33,7 @@ private:
     void remember(const QString &payload, quint32 id);
 
     QDBusConnection m_bus;
+    QDBusServiceWatcher m_serviceWatcher;
     bool m_registered = false;
     bool m_bodyMarkup = false;
     QHash<QString, quint32> m_idByPayload;

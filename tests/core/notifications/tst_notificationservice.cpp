@@ -19,6 +19,7 @@ private Q_SLOTS:
     void notificationId();
     void nothingShownWithoutRegistration_data();
     void nothingShownWithoutRegistration();
+    void aServiceStartingLaterIsRegisteredWith();
     void clickRunsOnActivate();
     void memberThatIsNoTextThrowsBeforeShowing_data();
     void memberThatIsNoTextThrowsBeforeShowing();
@@ -112,6 +113,28 @@ void TestNotificationService::nothingShownWithoutRegistration()
 
     QVERIFY(!service.isEnabled());
     QVERIFY(platform.shown.isEmpty());
+}
+
+// The notification daemon starts after the client: registration follows it
+// then, once, and messages are shown from there on.
+void TestNotificationService::aServiceStartingLaterIsRegisteredWith()
+{
+    FakeDesktopNotifications platform;
+    platform.accepts = false;
+    NotificationService service(&platform, [] {});
+    awaitTask(service.initialize());
+    QVERIFY(!service.isEnabled());
+
+    platform.accepts = true;
+    platform.appear();
+    QTRY_VERIFY(service.isEnabled());
+    QCOMPARE(platform.registrations, 2);
+    awaitTask(service.showMessage(record(R"({"id": "m-1"})")));
+    QCOMPARE(platform.shown.size(), 1);
+
+    platform.appear();
+    QTest::qWait(50);
+    QCOMPARE(platform.registrations, 2);
 }
 
 void TestNotificationService::clickRunsOnActivate()

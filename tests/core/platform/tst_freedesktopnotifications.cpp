@@ -35,6 +35,7 @@ private Q_SLOTS:
     void registrationFailsQuicklyWithoutService_data();
     void registrationFailsQuicklyWithoutService();
     void showAfterFailedRegistrationCallsNothing();
+    void aServiceStartingLaterIsAnnounced();
 
 private:
     QDBusConnection connection(const QString &role);
@@ -262,6 +263,29 @@ void TestFreedesktopNotifications::showAfterFailedRegistrationCallsNothing()
     QVERIFY(m_server->isServing());
     awaitTask(m_client->show(notification(u"m-1"_s)));
     QVERIFY(m_server->received.isEmpty());
+}
+
+// A session where the client starts before the notification daemon: the
+// daemon taking its name is announced, and registering then succeeds.
+void TestFreedesktopNotifications::aServiceStartingLaterIsAnnounced()
+{
+    m_server.reset();
+    QVERIFY(!awaitTask(m_client->registerApplication()));
+    QSignalSpy appeared(m_client.get(), &DesktopNotifications::serviceAppeared);
+
+    m_server = std::make_unique<TestNotificationServer>(connection(u"server"_s));
+    QVERIFY(m_server->isServing());
+    QVERIFY(appeared.wait());
+    registerClient();
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    QCOMPARE(m_server->received.size(), 1);
+
+    // Once registered, a restart of the daemon needs nothing more.
+    m_server.reset();
+    m_server = std::make_unique<TestNotificationServer>(connection(u"server"_s));
+    QVERIFY(m_server->isServing());
+    QVERIFY(!appeared.wait(300));
+    QCOMPARE(appeared.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFreedesktopNotifications)
