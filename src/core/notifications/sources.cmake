@@ -1,1 +1,3 @@
-list(APPEND TOVANA_CORE_SOURCES notifications / notificationservice.h notifications / notificationservice.cpp)
+list(APPEND TOVANA_CORE_SOURCES
+    notifications/notificationservice.h notifications/notificationservice.cpp
+)

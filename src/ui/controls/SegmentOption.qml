@@ -3,8 +3,9 @@ import QtQuick.Templates as T
 import Tovana
 
 // One option of a SegmentedSwitch: raised and dark when selected, flat and
-// grey when not; the change of look animates. A screen reader meets it as a
-// radio button, checked when selected.
+// grey when not; the change of look animates. Only the option not chosen
+// invites a tap: the hand pointer and a tint on hover and press. A screen
+// reader meets it as a radio button, checked when selected.
 T.RadioButton {
     id: option
 
@@ -32,6 +33,10 @@ T.RadioButton {
         if (option.enabled) {
             option.clicked();
         }
+    }
+
+    HoverHandler {
+        cursorShape: option.selected ? Qt.ArrowCursor : Qt.PointingHandCursor
     }
 
     contentItem: Text {
@@ -74,6 +79,13 @@ T.RadioButton {
                 ColorAnimation {
                     duration: option.animationTime
                 }
+            }
+
+            StateLayer {
+                radius: face.radius
+                color: Theme.segmentedSwitch.unselectedTextColor
+                hovered: option.hovered && !option.selected
+                pressed: option.pressed && !option.selected
             }
         }
     }

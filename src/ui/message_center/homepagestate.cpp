@@ -550,6 +550,11 @@ void HomePageState::chooseLevel(const QString &level)
 
 void HomePageState::chooseUnreadOnly(bool unreadOnly)
 {
+    // The option already chosen takes no taps: not even text typed but not
+    // yet searched for is applied by it.
+    if (unreadOnly == m_unreadOnly) {
+        return;
+    }
     startDetached(setUnreadFilter(unreadOnly), "filtering unread messages");
 }
 

@@ -180,7 +180,7 @@ AppTheme buildAppTheme()
                              .trackPadding = 4,
                              .optionHeight = 40,
                              .optionRadius = 10,
-                             .labelSize = 14,
+                             .labelSize = 13,
                              .selectedColor = colors.surface,
                              .unselectedColor = withAlpha(colors.surface, 0),
                              .selectedTextColor = colors.onSurface,

@@ -713,6 +713,39 @@ private Q_SLOTS:
         QCOMPARE(find(u"dialogTitle"_s)->property("text").toString(), u"消息 2"_s);
     }
 
+    // Only the option not chosen changes the list; a tap on the chosen one
+    // sends nothing, not even the search text typed but not yet searched for.
+    void theChosenFilterOptionTakesNoTaps()
+    {
+        scriptInbox(page(2, 2));
+        QVERIFY(showHomePage(QSize(1280, 760)));
+        QQuickItem *tabs = find(u"message-filter-tabs"_s);
+        QTRY_VERIFY(tabs && tabs->isVisible());
+        const auto option = [&](const QString &label) {
+            for (QQuickItem *item : tabs->findChildren<QQuickItem *>()) {
+                if (item->property("text").toString() == label && item->property("selected").isValid()) {
+                    return item;
+                }
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        const auto messageRequests = [&] { return m_fixture->service.requestsTo(u"/api/v1/messages"_s).size(); };
+        QTRY_COMPARE(messageRequests(), 1);
+        state()->setProperty("queryText", u"天气"_s);
+
+        click(option(u"全部"_s));
+        QTest::qWait(200);
+        QCOMPARE(messageRequests(), 1);
+        QVERIFY(!state()->unreadOnly());
+
+        click(option(u"未读"_s));
+        QTRY_COMPARE(messageRequests(), 2);
+        QVERIFY(state()->unreadOnly());
+        click(option(u"未读"_s));
+        QTest::qWait(200);
+        QCOMPARE(messageRequests(), 2);
+    }
+
     void filterSheetAppliesOnlyOnApply()
     {
         scriptInbox(page(2, 2));
