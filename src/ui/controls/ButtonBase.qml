@@ -51,17 +51,34 @@ T.Button {
         color: control.faded ? Theme.interaction.disabledContent : control.contentColor
     }
 
+    HoverHandler {
+        cursorShape: control.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
     background: Rectangle {
         radius: control.radius
         color: control.faded && control.containerColor.a > 0 ? Theme.interaction.disabledContainer : control.containerColor
-        border.width: control.visualFocus ? Theme.interaction.focusRingWidth : control.borderWidth
-        border.color: control.visualFocus ? Theme.interaction.focusRingColor : control.borderColor
+        border.width: control.borderWidth
+        border.color: control.borderColor
 
         StateLayer {
             radius: parent.radius
             color: control.contentColor
             hovered: control.enabled && control.hovered
             pressed: control.enabled && control.pressed
+        }
+
+        // Keyboard focus: a ring around the button, clear of it, so that it
+        // shows on the page whatever colour the button itself has.
+        Rectangle {
+            readonly property real gap: Theme.interaction.focusRingWidth
+            anchors.fill: parent
+            anchors.margins: -2 * gap
+            radius: control.radius + 2 * gap
+            color: "transparent"
+            border.width: Theme.interaction.focusRingWidth
+            border.color: Theme.interaction.focusRingColor
+            visible: control.visualFocus
         }
     }
 }

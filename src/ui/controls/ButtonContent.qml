@@ -16,8 +16,10 @@ Item {
     property color color
     property font font
 
-    implicitWidth: Math.max(row.implicitWidth, spinner.implicitWidth)
-    implicitHeight: Math.max(row.implicitHeight, spinner.implicitHeight)
+    // The spinner's own implicit size comes and goes with it (and the style's
+    // is larger than it is drawn): only the size it is drawn at counts.
+    implicitWidth: Math.max(row.implicitWidth, content.spinnerSize)
+    implicitHeight: Math.max(row.implicitHeight, content.spinnerSize)
 
     Row {
         id: row

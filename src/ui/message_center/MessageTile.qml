@@ -13,7 +13,7 @@ T.ItemDelegate {
 
     required property int index
     required property string title
-    required property string body
+    required property string bodyLine
     required property string level
     required property string sourceName
     required property string timeText
@@ -34,6 +34,10 @@ T.ItemDelegate {
     Accessible.name: accessibleText
     Accessible.onPressAction: tile.openRequested()
     onClicked: tile.openRequested()
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
 
     contentItem: RowLayout {
         spacing: 14
@@ -83,7 +87,7 @@ T.ItemDelegate {
             }
             StyledText {
                 Layout.fillWidth: true
-                text: tile.body
+                text: tile.bodyLine
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -6,6 +6,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
+// A tile shows one line at every width: the breaks of a longer text become
+// spaces, and the line is cut with an ellipsis where it does not fit.
+QString oneLine(QString text)
+{
+    text.replace(u"\r\n"_s, u" "_s);
+    for (QChar &c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    return text;
+}
+}
+
 MessageListModel::MessageListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -27,8 +43,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return record.value(u"id"_s).toString();
     case TitleRole:
         return record.value(u"title"_s).toString();
-    case BodyRole:
-        return record.value(u"body"_s).toString();
+    case BodyLineRole:
+        return oneLine(record.value(u"body"_s).toString());
     case LevelRole:
         return levelVisual(record).key;
     case LevelLabelRole:
@@ -57,7 +73,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     return {
         {IdRole, "id"},
         {TitleRole, "title"},
-        {BodyRole, "body"},
+        {BodyLineRole, "bodyLine"},
         {LevelRole, "level"},
         {LevelLabelRole, "levelLabel"},
         {SourceNameRole, "sourceName"},

@@ -19,7 +19,7 @@ public:
     enum Role {
         IdRole = Qt::UserRole + 1,
         TitleRole, // "title", "" when absent
-        BodyRole, // "body", "" when absent
+        BodyLineRole, // "body" on one line, each line break a space; "" when absent
         LevelRole, // "success", "warning", "error" or "info" (every other value)
         LevelLabelRole, // "成功通知", "提醒通知", "异常通知", "普通通知"
         SourceNameRole, // sourceName(record)

@@ -36,6 +36,9 @@ private Q_SLOTS:
         QTest::addRow("read, level in another case")
             << record(R"({"id": "m2", "title": "完成", "level": "Success", "read_at": "2026-03-07T09:00:00Z"})")
             << QVariantList{u"m2"_s, u"完成"_s, QString(), u"info"_s, u"普通通知"_s, u"鸣啾啾通知"_s, false, u"已读消息：完成，来自鸣啾啾通知"_s};
+        QTest::addRow("a body of several lines") << record(R"({"id": "m4", "title": "日报", "body": "第一行\n第二行\r\n第三行\r第四行\u2028第五行"})")
+                                                 << QVariantList{u"m4"_s, u"日报"_s, u"第一行 第二行 第三行 第四行 第五行"_s, u"info"_s, u"普通通知"_s,
+                                                                 u"鸣啾啾通知"_s, true, u"未读消息：日报，来自鸣啾啾通知"_s};
         QTest::addRow("nulls everywhere") << record(R"({"id": "m3", "title": null, "body": null, "level": null, "source_name": null,
                                                        "created_at": null})")
                                           << QVariantList{u"m3"_s, QString(), QString(), u"info"_s, u"普通通知"_s, u"鸣啾啾通知"_s, true,
@@ -50,7 +53,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.reset({message});
 
-        const QList<int> roles{MessageListModel::IdRole,        MessageListModel::TitleRole,      MessageListModel::BodyRole,
+        const QList<int> roles{MessageListModel::IdRole,        MessageListModel::TitleRole,      MessageListModel::BodyLineRole,
                                MessageListModel::LevelRole,     MessageListModel::LevelLabelRole, MessageListModel::SourceNameRole,
                                MessageListModel::UnreadRole,    MessageListModel::AccessibleTextRole};
         for (qsizetype i = 0; i < roles.size(); ++i) {

@@ -218,6 +218,31 @@ private Q_SLOTS:
         QVERIFY(m_signedOut->session->isSignedIn());
     }
 
+    // The spinner takes the label's place: the button keeps its size before,
+    // during and after a request, so the form never jumps.
+    void submitButtonKeepsItsSizeThroughARequest()
+    {
+        FakeService::Answer refused = FakeService::error(401, u"账号或密码错误"_s);
+        refused.held = true;
+        m_signedOut->service.script("POST", u"/api/v1/auth/login"_s, refused);
+        QVERIFY(showPage(QSize(1280, 760)));
+        QQuickItem *button = find(u"submitButton"_s);
+        const QSizeF idle = button->size();
+        QCOMPARE(idle.height(), 50);
+
+        state()->setIdentifier(u"alice"_s);
+        state()->setPassword(u"password1"_s);
+        state()->submit();
+        QTRY_VERIFY(state()->isBusy());
+        QTest::qWait(200); // the spinner has faded in
+        QCOMPARE(button->size(), idle);
+
+        m_signedOut->service.releaseHeld();
+        QTRY_VERIFY(!state()->isBusy());
+        QTest::qWait(200); // and out again
+        QCOMPARE(button->size(), idle);
+    }
+
     void fieldErrorsShowUnderTheirFields()
     {
         QVERIFY(showPage(QSize(1280, 760)));
