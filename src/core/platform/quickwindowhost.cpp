@@ -35,7 +35,8 @@ void QuickWindowHost::applyMainWindowSettings(const QColor &color, const QString
     m_window->resize(size);
     if (const QScreen *screen = m_window->screen()) {
         const QRect available = screen->availableGeometry();
-        m_window->setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+        // Not from QRect::center(), which rounds the middle of an even width down a pixel.
+        m_window->setPosition(available.x() + (available.width() - size.width()) / 2, available.y() + (available.height() - size.height()) / 2);
     }
     m_window->setColor(color);
     m_window->setTitle(title);

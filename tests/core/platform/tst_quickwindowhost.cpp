@@ -1,5 +1,6 @@
 #include "platform/quickwindowhost.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +82,21 @@ private Q_SLOTS:
         QVERIFY(!window.window.isVisible());
         QCOMPARE(requests.size(), 0);
         QCOMPARE(window.quits, 1);
+    }
+
+    // The main window's settings: its size and limits, and centred to the
+    // pixel (as much space on the left as on the right, above as below).
+    void mainWindowSettings()
+    {
+        Window window;
+        window.host.applyMainWindowSettings(QColor(0xF4, 0xF7, 0xF5), u"鸣啾啾"_s);
+        QCOMPARE(window.window.size(), QSize(1280, 760));
+        QCOMPARE(window.window.minimumSize(), QSize(360, 560));
+        QCOMPARE(window.window.title(), u"鸣啾啾"_s);
+        const QRect available = window.window.screen()->availableGeometry();
+        const QRect frame = window.window.geometry();
+        QCOMPARE(frame.left() - available.left(), available.right() - frame.right());
+        QCOMPARE(frame.top() - available.top(), available.bottom() - frame.bottom());
     }
 
     // Under the offscreen platform there is no window manager to minimise into.
