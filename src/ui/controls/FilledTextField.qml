@@ -113,6 +113,9 @@ FocusScope {
                 selectedTextColor: Theme.input.selectedTextColor
                 cursorDelegate: CursorDelegate {}
                 echoMode: field.masked ? TextInput.Password : TextInput.Normal
+                // A small dot at a normal spacing, not the platform's black
+                // circle, which the CJK fonts draw as heavy discs almost touching.
+                passwordCharacter: "\u2219"
                 EnterKey.type: field.enterKeyType
                 // Role and password state are the TextInput's own; setting them
                 // here as well loses the name on the accessibility bus again.
