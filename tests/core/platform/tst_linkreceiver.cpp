@@ -41,6 +41,13 @@ constexpr qsizetype cap = LocalSocketLinkReceiver::maxLinkBytes;
 // Shorter than the receiver's 3-second limit for an unfinished line, so that a
 // connection closed within it was closed for what it sent.
 constexpr int answerTimeoutMs = 2000;
+// A later start ends within this, the start of its own process included; a
+// build with AddressSanitizer starts processes several times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int handOverLimitMs = 6000;
+#else
+constexpr int handOverLimitMs = 2000;
+#endif
 
 const QByteArray validLink = "mingjiujiu://authorize?client_id=app1&redirect_uri=demoapp%3A%2F%2Fcb&state=s1&code_challenge=c1"
                              "&code_challenge_method=S256";
@@ -399,7 +406,7 @@ private Q_SLOTS:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(later.exitStatus(), QProcess::NormalExit);
         QCOMPARE(later.exitCode(), exitCode);
-        QVERIFY2(elapsed < 2000, qPrintable(u"the hand-over took %1 ms"_s.arg(elapsed)));
+        QVERIFY2(elapsed < handOverLimitMs, qPrintable(u"the hand-over took %1 ms"_s.arg(elapsed)));
         QCOMPARE(m_firstClient->state(), QProcess::Running);
     }
 
