@@ -8,6 +8,8 @@ ButtonBase {
 
     property string iconName
     property string toolTip
+    // Off while what the button opened is showing: the tooltip would lie on top of it.
+    property bool toolTipAllowed: true
     property color iconColor: Theme.iconButton.iconColor
 
     implicitWidth: Theme.iconButton.size
@@ -22,7 +24,7 @@ ButtonBase {
     Accessible.name: toolTip
 
     AppToolTip {
-        visible: control.toolTip.length > 0 && control.hovered
+        visible: control.toolTip.length > 0 && control.hovered && control.toolTipAllowed
         text: control.toolTip
     }
 }

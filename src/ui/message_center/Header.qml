@@ -91,6 +91,7 @@ Rectangle {
             visible: header.compact
             iconName: "more_vert"
             toolTip: "更多操作"
+            toolTipAllowed: !menu.visible
             onClicked: menu.popup(moreButton, moreButton.width - menu.implicitWidth, moreButton.height)
 
             SignOutMenu {

@@ -124,7 +124,9 @@ Rectangle {
             focusPolicy: Qt.StrongFocus
             Accessible.name: bar.displayName
             Accessible.onPressAction: identity.clicked()
-            onClicked: menu.popup(identity, 0, -menu.implicitHeight - 4)
+            // Beside the row, over the content, its foot level with the row's:
+            // above it, the menu would lie over part of the status card.
+            onClicked: menu.popup(identity, identity.width + 8, identity.height - menu.implicitHeight)
 
             contentItem: RowLayout {
                 spacing: 10
