@@ -9,8 +9,12 @@ T.Popup {
     id: host
 
     parent: T.Overlay.overlay
-    width: parent ? Math.min(implicitWidth, Theme.notice.maxWidth, parent.width - 2 * Theme.notice.sideMargin) : implicitWidth
-    x: parent ? Math.round((parent.width - width) / 2) : 0
+    // The part of the window the notice centres on: beside a side panel, if any.
+    readonly property real leftClearance: TransientNotice.leftPanel ? TransientNotice.leftPanel.width : 0
+    readonly property real areaWidth: parent ? parent.width - leftClearance : 0
+
+    width: parent ? Math.min(implicitWidth, Theme.notice.maxWidth, areaWidth - 2 * Theme.notice.sideMargin) : implicitWidth
+    x: parent ? leftClearance + Math.round((areaWidth - width) / 2) : 0
     y: parent ? parent.height - height - Theme.notice.bottomMargin - TransientNotice.bottomClearance : 0
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)

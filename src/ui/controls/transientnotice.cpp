@@ -38,3 +38,18 @@ void TransientNotice::dismiss()
     m_shown = false;
     Q_EMIT changed();
 }
+
+void TransientNotice::setLeftPanel(QQuickItem *panel)
+{
+    if (m_leftPanel == panel) {
+        return;
+    }
+    if (m_leftPanel) {
+        disconnect(m_leftPanel, &QObject::destroyed, this, nullptr);
+    }
+    m_leftPanel = panel;
+    if (panel) {
+        connect(panel, &QObject::destroyed, this, [this] { Q_EMIT leftPanelChanged(); });
+    }
+    Q_EMIT leftPanelChanged();
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -22,6 +24,11 @@ class TransientNotice : public QObject
     // Room kept free above the window's bottom edge for a bar that lives
     // there (the narrow bottom navigation), so notices float above it.
     Q_PROPERTY(qreal bottomClearance MEMBER m_bottomClearance NOTIFY bottomClearanceChanged)
+    // A panel along the window's left edge beside the content (the side bar,
+    // the brand story): notices centre on the content next to it. Whoever set
+    // it clears it again, only if it is still its own (a screen that follows
+    // may have set its own meanwhile); a panel that is deleted clears itself.
+    Q_PROPERTY(QQuickItem *leftPanel READ leftPanel WRITE setLeftPanel NOTIFY leftPanelChanged)
 
 public:
     static constexpr std::chrono::milliseconds displayTime{4000};
@@ -32,6 +39,8 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] bool isError() const { return m_error; }
     [[nodiscard]] bool isShown() const { return m_shown; }
+    [[nodiscard]] QQuickItem *leftPanel() const { return m_leftPanel; }
+    void setLeftPanel(QQuickItem *panel);
 
     // `error` puts an error icon before the text.
     Q_INVOKABLE void show(const QString &text, bool error = false);
@@ -40,6 +49,7 @@ public:
 Q_SIGNALS:
     void changed();
     void bottomClearanceChanged();
+    void leftPanelChanged();
 
 private:
     QTimer m_timer;
@@ -47,4 +57,5 @@ private:
     bool m_error = false;
     bool m_shown = false;
     qreal m_bottomClearance = 0;
+    QPointer<QQuickItem> m_leftPanel;
 };

@@ -20,6 +20,14 @@ Rectangle {
     implicitWidth: 244
     color: Theme.colors.surface
 
+    // Notices centre on the content beside the bar.
+    Component.onCompleted: TransientNotice.leftPanel = bar
+    Component.onDestruction: {
+        if (TransientNotice.leftPanel === bar) {
+            TransientNotice.leftPanel = null;
+        }
+    }
+
     Rectangle {
         anchors.right: parent.right
         width: 1

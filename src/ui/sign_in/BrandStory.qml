@@ -12,6 +12,14 @@ Rectangle {
     color: Theme.colors.onPrimaryContainer
     clip: true
 
+    // Notices centre on the form beside the panel.
+    Component.onCompleted: TransientNotice.leftPanel = story
+    Component.onDestruction: {
+        if (TransientNotice.leftPanel === story) {
+            TransientNotice.leftPanel = null;
+        }
+    }
+
     OutlineCircle {
         diameter: 430
         x: story.width - diameter * 0.6

@@ -6,9 +6,9 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
-#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(TovanaPlugin)
@@ -87,6 +87,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!notice->isShown(), 3000);
         QVERIFY(clock.elapsed() - replacedAt >= 4000);
         QTRY_VERIFY(!host->property("visible").toBool());
+    }
+
+    // Beside a side panel (the side bar, the brand story) a notice centres on
+    // the content next to it, not on the window across the panel's edge.
+    void noticeCentresBesideTheLeftPanel()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Tovana
+            Window {
+                width: 800
+                height: 400
+                visible: true
+                Rectangle { objectName: "panel"; width: 300; height: parent.height }
+                NoticeHost { objectName: "host" }
+            })",
+                          QUrl(u"qrc:/notice-panel-probe.qml"_s));
+        std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto *host = window->findChild<QObject *>(u"host"_s);
+        auto *panel = window->findChild<QQuickItem *>(u"panel"_s);
+        QVERIFY(host && panel);
+        auto *notice = engine.singletonInstance<TransientNotice *>(qmlTypeId("Tovana", 1, 0, "TransientNotice"));
+        QVERIFY(notice);
+        const auto centre = [host] { return host->property("x").toReal() + host->property("width").toReal() / 2; };
+
+        notice->setLeftPanel(panel);
+        notice->show(u"复制成功"_s);
+        QTRY_VERIFY(host->property("visible").toBool());
+        QVERIFY(host->property("x").toReal() >= 300);
+        QCOMPARE(qRound(centre()), 550);
+
+        // A panel that goes takes its clearance with it.
+        delete panel;
+        QCOMPARE(notice->leftPanel(), nullptr);
+        QTRY_COMPARE(qRound(centre()), 400);
+        notice->dismiss();
     }
 };
 
