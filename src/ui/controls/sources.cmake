@@ -14,6 +14,7 @@ list(APPEND TOVANA_UI_QML
     controls/TextButton.qml
     controls/IconButton.qml
     controls/AppToolTip.qml
+    controls/AppScrollBar.qml
     controls/FilledTextField.qml
     controls/InlineNotice.qml
     controls/NoticeHost.qml

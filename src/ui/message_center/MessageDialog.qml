@@ -95,7 +95,7 @@ DialogFrame {
         contentHeight: middle.implicitHeight + 2 * dialog.inset
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: middle

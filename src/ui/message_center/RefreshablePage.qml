@@ -33,7 +33,7 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar {}
         onDraggingChanged: {
             if (!dragging && pull >= page.pullThreshold) {
                 page.refreshRequested();

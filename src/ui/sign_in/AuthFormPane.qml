@@ -24,7 +24,7 @@ Rectangle {
         contentHeight: Math.max(height, form.implicitHeight + 2 * pane.edge)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: form

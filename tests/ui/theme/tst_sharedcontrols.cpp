@@ -128,6 +128,49 @@ private Q_SLOTS:
         QTRY_COMPARE(qRound(centre()), 400);
         notice->dismiss();
     }
+
+    // A scroll bar only where there is something to scroll, and drawn only
+    // while the view moves.
+    void scrollBarOnlyWhereThereIsSomethingToScroll()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Tovana
+            Window {
+                width: 300
+                height: 200
+                visible: true
+                Flickable {
+                    objectName: "view"
+                    anchors.fill: parent
+                    contentHeight: 100
+                    ScrollBar.vertical: AppScrollBar { objectName: "bar" }
+                }
+            })",
+                          QUrl(u"qrc:/scrollbar-probe.qml"_s));
+        std::unique_ptr<QObject> window(component.create());
+        QVERIFY2(window, qPrintable(component.errorString()));
+        auto *view = window->findChild<QQuickItem *>(u"view"_s);
+        auto *bar = window->findChild<QQuickItem *>(u"bar"_s);
+        QVERIFY(view && bar);
+        QVERIFY(!bar->isVisible());
+
+        view->setProperty("contentHeight", 600);
+        QTRY_VERIFY(bar->isVisible());
+        auto *handle = bar->property("contentItem").value<QQuickItem *>();
+        QVERIFY(handle);
+        QCOMPARE(handle->opacity(), 0);
+        QVERIFY(QMetaObject::invokeMethod(view, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -2000)));
+        QTRY_VERIFY(handle->opacity() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(handle->opacity(), 0, 5000);
+
+        view->setProperty("contentHeight", 150);
+        QTRY_VERIFY(!bar->isVisible());
+    }
 };
 
 QTEST_MAIN(SharedControlsTest)
