@@ -220,6 +220,12 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 if (reader.heardComment()) {
                     attempt.watchForSilence();
                 }
+                // While the listener held the last event, more bytes or the
+                // end may have come: they announced themselves then, and a
+                // wait now would wait for news that already came.
+                if (reply->isFinished() || reply->bytesAvailable() > 0) {
+                    continue;
+                }
                 // Checked before waiting, not after: the silence may have run
                 // out while the listener held the last event.
                 failIfSilent(attempt);

@@ -321,6 +321,24 @@ private Q_SLOTS:
         QCOMPARE(f.service.requestsTo(streamPath).size(), 1);
     }
 
+    // The body ends while the listener still holds its last event: the end
+    // announced itself then, and the next ask finds it instead of waiting for
+    // news that already came.
+    void anEndWhileTheListenerHoldsAnEventIsFound()
+    {
+        SignedInFixture f;
+        f.service.script("GET", streamPath, FakeService::stream());
+        Listener listener(f.api.get());
+        listener.ask();
+        QTRY_COMPARE(f.service.requestsTo(streamPath).size(), 1);
+        f.service.pushToStreams(createdEvent("1"));
+        QTRY_COMPARE(idOf(listener.event), u"1"_s);
+        f.service.endStreams();
+        QTest::qWait(300);
+        QVERIFY(listener.next(2000));
+        QCOMPARE(listener.failure, u"ApiException: 实时连接已断开"_s);
+    }
+
     // A service that sends no keep-alive is never taken for dead for being
     // quiet, however long: nothing else would tell a quiet stream from a dead one.
     void withoutKeepAlivesSilenceIsNoFailure_data()
