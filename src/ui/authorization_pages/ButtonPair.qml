@@ -4,7 +4,7 @@ import Tovana
 // The row of actions at the foot of a request card: an outlined secondary
 // action, then the filled main one, the first taking `secondaryShare` of the
 // width. While `busy` both are disabled and a spinner takes the place of the
-// main one's icon.
+// main one's icon; neither looks faded, so the pair reads as one busy row.
 Item {
     id: pair
 
@@ -34,6 +34,7 @@ Item {
         text: pair.secondaryText
         leadingIcon: pair.secondaryIcon
         enabled: !pair.busy
+        held: pair.busy
         onClicked: pair.secondaryClicked()
     }
     FilledButton {

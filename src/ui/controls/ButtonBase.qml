@@ -19,8 +19,11 @@ T.Button {
     property color contentColor: look.content
     property real borderWidth: look.borderWidth
     property color borderColor: look.borderColor
-    // Disabled for a reason other than its own request: drawn faded.
-    readonly property bool faded: !enabled && !busy
+    // Disabled while a request of its own form runs (the pair beside a busy
+    // button): drawn as usual, as the busy one is, not faded.
+    property bool held
+    // Disabled for a reason other than a request: drawn faded.
+    readonly property bool faded: !enabled && !busy && !held
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(minHeight, implicitContentHeight + topPadding + bottomPadding)

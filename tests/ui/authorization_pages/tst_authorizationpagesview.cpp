@@ -359,6 +359,8 @@ private Q_SLOTS:
             QCOMPARE(second.right(), row->width());
             for (QQuickItem *button : pair) {
                 QCOMPARE(button->isEnabled(), !busy);
+                // Busy, the pair reads as one row at work: neither looks switched off.
+                QVERIFY(!button->property("faded").toBool());
             }
             QQuickItem *spinner = pair[1]->findChild<QQuickItem *>(u"buttonSpinner"_s);
             QVERIFY(spinner);
