@@ -2,12 +2,17 @@ import QtQuick
 import QtQuick.Templates as T
 import Tovana
 
-// A tooltip in the theme's dark bubble, shown after a short hover.
+// A tooltip in the theme's dark bubble, shown after a short hover: above its
+// control, or, with `besideLeft`, level with it on its left (for a button
+// inside a field, where above it would lie across the field's edge and
+// whatever is above).
 T.ToolTip {
     id: control
 
-    x: parent ? (parent.width - implicitWidth) / 2 : 0
-    y: -implicitHeight - Theme.tooltip.gap
+    property bool besideLeft
+
+    x: parent ? (besideLeft ? -implicitWidth - Theme.tooltip.gap : (parent.width - implicitWidth) / 2) : 0
+    y: besideLeft ? (parent ? (parent.height - implicitHeight) / 2 : 0) : -implicitHeight - Theme.tooltip.gap
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     margins: Theme.tooltip.margins

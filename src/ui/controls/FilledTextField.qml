@@ -148,6 +148,8 @@ FocusScope {
             iconName: field.trailingIcon
             iconColor: Theme.input.iconColor
             toolTip: field.trailingToolTip
+            // Inside the field: the tooltip stays inside it too.
+            toolTipBesideLeft: true
             focusPolicy: Qt.TabFocus
             onClicked: field.trailingClicked()
         }

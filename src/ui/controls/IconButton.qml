@@ -10,6 +10,8 @@ ButtonBase {
     property string toolTip
     // Off while what the button opened is showing: the tooltip would lie on top of it.
     property bool toolTipAllowed: true
+    // The tooltip on the button's left instead of above it.
+    property bool toolTipBesideLeft
     property color iconColor: Theme.iconButton.iconColor
 
     implicitWidth: Theme.iconButton.size
@@ -26,5 +28,6 @@ ButtonBase {
     AppToolTip {
         visible: control.toolTip.length > 0 && control.hovered && control.toolTipAllowed
         text: control.toolTip
+        besideLeft: control.toolTipBesideLeft
     }
 }
