@@ -91,6 +91,7 @@ Rectangle {
 
             FeaturePill {
                 icon: "bolt"
+                iconSize: 21
                 label: "实时送达"
             }
             FeaturePill {

@@ -6,6 +6,8 @@ Rectangle {
     id: pill
 
     property string icon
+    // A glyph that fills less of its box than the others (the bolt) takes a larger box to match them.
+    property real iconSize: 17
     property string label
 
     implicitWidth: row.implicitWidth + 28
@@ -23,7 +25,7 @@ Rectangle {
         MaterialIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: pill.icon
-            size: 17
+            size: pill.iconSize
             color: Theme.colors.onPrimary
         }
         StyledText {
