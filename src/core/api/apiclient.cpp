@@ -182,15 +182,21 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const ServiceCall &call)
     }
 
     // A connection that broke after the headers leaves their status in place
-    // and a body cut short: the reply's error tells, not the status.
-    if (isConnectionFailure(reply->error())) {
+    // and a body cut short: the reply's own error tells, or, where Qt reports
+    // none, a body shorter than the headers announced (which counts the bytes
+    // sent, so only for a body sent as it is, not compressed).
+    const QByteArray body = reply->readAll();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool plain = !reply->hasRawHeader("Content-Encoding") || reply->rawHeader("Content-Encoding").trimmed().toLower() == "identity";
+    const bool cutShort = plain && announced.isValid() && body.size() < announced.toLongLong();
+    if (isConnectionFailure(reply->error()) || cutShort) {
         throw ApiException(unreachableMessage);
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         throw TransportError(reply->errorString());
     }
-    co_return Answer{status.toInt(), reply->readAll()};
+    co_return Answer{status.toInt(), body};
 }
 
 QCoro::Task<bool> ApiClient::refresh()

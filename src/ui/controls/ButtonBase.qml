@@ -12,6 +12,8 @@ T.Button {
     property bool busy
     property string leadingIcon
     property string trailingIcon
+    // Its icons in the outlined style rather than the filled one.
+    property bool outlinedIcons
     property real iconSize: look.iconSize
     property real radius: look.radius
     property real minHeight: look.minHeight
@@ -46,6 +48,7 @@ T.Button {
         text: control.text
         leadingIcon: control.leadingIcon
         trailingIcon: control.trailingIcon
+        outlinedIcons: control.outlinedIcons
         iconSize: control.iconSize
         spacing: control.look.iconSpacing
         spinnerSize: control.look.spinnerSize

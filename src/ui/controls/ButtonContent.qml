@@ -10,6 +10,7 @@ Item {
     property string leadingIcon
     property string trailingIcon
     property real iconSize
+    property bool outlinedIcons
     property real spacing
     property real spinnerSize
     property bool busy
@@ -36,6 +37,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: content.leadingIcon.length > 0
             name: content.leadingIcon
+            outlined: content.outlinedIcons
             size: content.iconSize
             color: content.color
         }
@@ -52,6 +54,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: content.trailingIcon.length > 0
             name: content.trailingIcon
+            outlined: content.outlinedIcons
             size: content.iconSize
             color: content.color
         }

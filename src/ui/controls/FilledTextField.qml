@@ -63,6 +63,8 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             visible: field.leadingIcon.length > 0
             name: field.leadingIcon
+            // Inputs lead with outlined icons (a person, a letter, a padlock).
+            outlined: true
             size: Theme.input.iconSize
             color: Theme.input.iconColor
         }

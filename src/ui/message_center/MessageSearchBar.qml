@@ -122,6 +122,8 @@ Item {
             IconButton {
                 objectName: "message-more-filters"
                 iconName: "tune"
+                // Filled with the dot while filters wait in the sheet, outlined without.
+                outlinedIcons: !bar.pageState.moreFiltersMarked
                 toolTip: "更多筛选"
                 iconColor: bar.pageState.moreFiltersMarked ? Theme.colors.primary : Theme.iconButton.iconColor
                 onClicked: bar.moreFiltersRequested()

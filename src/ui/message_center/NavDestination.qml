@@ -57,6 +57,7 @@ T.TabButton {
             MaterialIcon {
                 anchors.centerIn: parent
                 name: destination.selected ? destination.selectedIconName : destination.iconName
+                outlined: !destination.selected
                 size: 22
                 color: destination.contentColor
             }

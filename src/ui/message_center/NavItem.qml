@@ -40,6 +40,7 @@ T.TabButton {
 
         MaterialIcon {
             name: item.selected ? item.selectedIconName : item.iconName
+            outlined: !item.selected
             size: 22
             color: item.contentColor
         }

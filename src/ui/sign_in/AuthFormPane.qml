@@ -101,7 +101,7 @@ Rectangle {
                     width: parent.width
                     label: "你的称呼"
                     hint: "例如：小鸣"
-                    leadingIcon: "person_outline"
+                    leadingIcon: "person"
                     enterKeyType: Qt.EnterKeyNext
                     errorText: pane.pageState.displayNameError
                     text: pane.pageState.displayName
@@ -116,7 +116,7 @@ Rectangle {
                 Layout.fillWidth: true
                 label: pane.pageState.registerMode ? "邮箱" : "用户名或邮箱"
                 hint: pane.pageState.registerMode ? "name@example.com" : "用户名 / name@example.com"
-                leadingIcon: pane.pageState.registerMode ? "mail_outline" : "person_outline"
+                leadingIcon: pane.pageState.registerMode ? "mail" : "person"
                 inputMethodHints: pane.pageState.registerMode ? Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase : Qt.ImhNone
                 enterKeyType: Qt.EnterKeyNext
                 errorText: pane.pageState.identifierError
@@ -132,7 +132,7 @@ Rectangle {
                 Layout.topMargin: 14
                 label: "密码"
                 hint: "至少 8 位"
-                leadingIcon: "lock_outline"
+                leadingIcon: "lock"
                 masked: !pane.pageState.passwordVisible
                 trailingIcon: pane.pageState.passwordVisible ? "visibility_off" : "visibility"
                 trailingToolTip: pane.pageState.passwordVisible ? "隐藏密码" : "显示密码"

@@ -98,6 +98,7 @@ AppTheme buildAppTheme()
     AppTheme theme;
     theme.fontFamilies = {u"Segoe UI"_s, cjkFallbackFamily()};
     theme.iconFamily = loadIconFont();
+    theme.outlinedIconFamily = loadOutlinedIconFont();
     theme.colors = buildColors();
     const ColorScheme &colors = theme.colors;
     theme.type = buildTypeScale(theme.fontFamilies, colors);
@@ -220,14 +221,8 @@ AppTheme buildAppTheme()
                     .spacing = 10,
                     .iconSize = 20,
                     .errorIconColor = colors.error};
-    theme.tooltip = {.color = colors.onSurface,
-                     .radius = 8,
-                     .textColor = Qt::white,
-                     .textSize = 12,
-                     .gap = 8,
-                     .margins = 8,
-                     .horizontalPadding = 10,
-                     .verticalPadding = 6};
+    theme.tooltip = {
+        .color = colors.onSurface, .radius = 8, .textColor = Qt::white, .textSize = 12, .gap = 8, .margins = 8, .horizontalPadding = 10, .verticalPadding = 6};
     theme.divider = {colors.outline, 1, 1};
     theme.navigationBar = {68, colors.surface, colors.primaryContainer, true};
     theme.window = {.color = colors.pageBackground, .title = u"鸣啾啾"_s};

@@ -31,6 +31,7 @@ struct AppTheme {
     QStringList fontFamilies;
     // The family of the Material icon font; icons are its ligatures ("visibility").
     QString iconFamily;
+    QString outlinedIconFamily;
 };
 
 // Builds the theme; the same value on every call.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
-// Makes the Material icon font of the system available to the application
-// and names its family. Loads the file once; later calls only name it.
+// The Material icon fonts built into the client: the filled style and the
+// outlined one. Each loads its file once and names its family; later calls
+// only name it.
 [[nodiscard]] QString loadIconFont();
+[[nodiscard]] QString loadOutlinedIconFont();

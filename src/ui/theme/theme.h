@@ -34,6 +34,7 @@ class Theme : public QObject
     Q_PROPERTY(NavigationBarLook navigationBar READ navigationBar CONSTANT)
     Q_PROPERTY(WindowLook window READ window CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    Q_PROPERTY(QString outlinedIconFamily READ outlinedIconFamily CONSTANT)
     // The brand logo, shipped inside the client.
     Q_PROPERTY(QUrl logoSource READ logoSource CONSTANT)
 
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] NavigationBarLook navigationBar() const { return m_theme.navigationBar; }
     [[nodiscard]] WindowLook window() const { return m_theme.window; }
     [[nodiscard]] QString iconFamily() const { return m_theme.iconFamily; }
+    [[nodiscard]] QString outlinedIconFamily() const { return m_theme.outlinedIconFamily; }
     [[nodiscard]] QUrl logoSource() const { return QUrl(QStringLiteral("qrc:/assets/logo.png")); }
 
 private:

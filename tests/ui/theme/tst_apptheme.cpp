@@ -204,8 +204,16 @@ private Q_SLOTS:
 
     void iconFontDrawsLigatures()
     {
-        // Built in, so that no platform needs it installed.
-        QVERIFY(QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(u":/assets/fonts/MaterialIcons-Regular.ttf"_s)).contains(m_theme.iconFamily));
+        // Built in, so that no platform needs them installed: the filled style and the outlined one.
+        QVERIFY(QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(u":/assets/fonts/MaterialIcons-Regular.ttf"_s))
+                    .contains(m_theme.iconFamily));
+        QVERIFY(QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(u":/assets/fonts/MaterialIconsOutlined-Regular.ttf"_s))
+                    .contains(m_theme.outlinedIconFamily));
+        QVERIFY(m_theme.outlinedIconFamily != m_theme.iconFamily);
+        QFont outlined(m_theme.outlinedIconFamily);
+        QCOMPARE(QFontInfo(outlined).family(), m_theme.outlinedIconFamily);
+        outlined.setPixelSize(24);
+        QVERIFY(QFontMetricsF(outlined).horizontalAdvance(u"inbox"_s) < 30);
         QFont icons(m_theme.iconFamily);
         QCOMPARE(QFontInfo(icons).family(), m_theme.iconFamily);
         icons.setPixelSize(24);
