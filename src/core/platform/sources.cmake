@@ -23,7 +23,7 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/networkreachability.h
     platform/systemnetworkreachability.h platform/systemnetworkreachability.cpp
     platform/platformservices.h platform/platformservices.cpp
-    platform/systemplatformservices.h
+    platform/systemplatformservices.h platform/systemplatformservices.cpp
 )
 
 # Each platform's implementations of the interfaces above, side by side.
