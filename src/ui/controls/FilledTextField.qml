@@ -39,19 +39,15 @@ FocusScope {
     implicitWidth: 280
     implicitHeight: box.height + (errorLabel.visible ? errorLabel.anchors.topMargin + errorLabel.height : 0)
 
-    Rectangle {
+    InputSurface {
         id: box
 
         readonly property real inset: Theme.input.padding
 
         width: parent.width
         height: Theme.input.height
-        radius: Theme.input.radius
-        color: Theme.input.fill
-        border.width: input.activeFocus ? Theme.input.focusBorderWidth
-                                        : field.hasError ? Theme.input.errorBorderWidth : Theme.input.idleBorderWidth
-        border.color: field.hasError ? Theme.input.errorBorderColor
-                                     : input.activeFocus ? Theme.input.focusBorderColor : Theme.input.idleBorderColor
+        focused: input.activeFocus
+        hasError: field.hasError
 
         TapHandler {
             onTapped: input.forceActiveFocus(Qt.MouseFocusReason)

@@ -15,6 +15,7 @@ list(APPEND TOVANA_UI_QML
     controls/IconButton.qml
     controls/AppToolTip.qml
     controls/AppScrollBar.qml
+    controls/InputSurface.qml
     controls/FilledTextField.qml
     controls/InlineNotice.qml
     controls/NoticeHost.qml

@@ -21,12 +21,9 @@ FocusScope {
     implicitWidth: 200
     implicitHeight: 44
 
-    Rectangle {
+    InputSurface {
         anchors.fill: parent
-        radius: Theme.input.radius
-        color: Theme.input.fill
-        border.width: input.activeFocus ? Theme.input.focusBorderWidth : Theme.input.idleBorderWidth
-        border.color: input.activeFocus ? Theme.input.focusBorderColor : Theme.input.idleBorderColor
+        focused: input.activeFocus
 
         TapHandler {
             onTapped: input.forceActiveFocus(Qt.MouseFocusReason)

@@ -122,12 +122,9 @@ ComboBox {
         background: PopupSurface {}
     }
 
-    background: Rectangle {
+    background: InputSurface {
         implicitWidth: 170
-        radius: Theme.input.radius
-        color: Theme.input.fill
-        border.width: field.visualFocus || field.popup.visible ? Theme.input.focusBorderWidth : Theme.input.idleBorderWidth
-        border.color: field.visualFocus || field.popup.visible ? Theme.input.focusBorderColor : Theme.input.idleBorderColor
+        focused: field.visualFocus || field.popup.visible
 
         MaterialIcon {
             x: Theme.input.padding
