@@ -100,6 +100,7 @@ Item {
                     Layout.topMargin: 20
                     visible: parent.returnLink
                     text: pageState.returnLinkText
+                    balanced: true
                 }
                 ButtonPair {
                     objectName: "decision-buttons"

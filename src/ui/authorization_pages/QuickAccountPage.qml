@@ -168,6 +168,7 @@ Item {
                     Layout.topMargin: 20
                     visible: parent.result
                     text: pageState.returnLinkText
+                    balanced: true
                 }
                 // As on the consent page: the link to copy, and a way back to the client.
                 ButtonPair {

@@ -56,6 +56,7 @@ Item {
                 Layout.topMargin: 8
                 horizontalAlignment: Text.AlignHCenter
                 text: page.errorText
+                balanced: true
             }
             FilledButton {
                 objectName: "retryButton"

@@ -1,3 +1,4 @@
+#include "controls/linebalancer.h"
 #include "controls/transientnotice.h"
 
 #include <QElapsedTimer>
@@ -8,12 +9,37 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(TovanaPlugin)
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The letters of each line of `text` wrapped at `width` the way Text.Wrap
+// does; punctuation does not count ("续。" is one lone character).
+QList<int> lineLetters(const QString &text, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> lengths;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QStringView shown = QStringView(text).mid(line.textStart(), line.textLength());
+        lengths.append(int(std::count_if(shown.begin(), shown.end(), [](QChar c) { return c.isLetterOrNumber(); })));
+    }
+    layout.endLayout();
+    return lengths;
+}
+
+} // namespace
 
 // The shared controls every screen is built from.
 class SharedControlsTest : public QObject
@@ -26,7 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         for (const char *name :
              {"MaterialIcon", "StyledText", "StateLayer", "ElevationShadow", "ButtonContent", "ButtonBase", "FilledButton", "OutlinedButton", "TextButton",
-              "IconButton", "AppToolTip", "FilledTextField", "InlineNotice", "NoticeHost", "DialogFrame", "Divider", "SegmentOption", "SegmentedSwitch"}) {
+              "IconButton", "AppToolTip", "InputSurface", "FilledTextField", "InlineNotice", "NoticeHost", "DialogFrame", "Divider", "SegmentOption", "SegmentedSwitch"}) {
             QTest::addRow("%s", name) << QString::fromLatin1(name);
         }
     }
@@ -170,6 +196,31 @@ private Q_SLOTS:
 
         view->setProperty("contentHeight", 150);
         QTRY_VERIFY(!bar->isVisible());
+    }
+
+    void balancedLinesKeepTheirCountWithoutALoneCharacter()
+    {
+        const QString text = u"未能自动打开 演示应用，可复制返回链接继续。"_s;
+        QFont font;
+        font.setPixelSize(14);
+        const auto mode = int(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qreal orphaning = 0;
+        for (qreal width = 400; width > 60 && orphaning == 0; --width) {
+            if (lineLetters(text, font, width).constLast() == 1)
+                orphaning = width;
+        }
+        QVERIFY2(orphaning > 0, "no width leaves one character alone");
+
+        const qreal balanced = LineBalancer::balancedWidth(text, font, orphaning, mode);
+        const QList<int> lines = lineLetters(text, font, balanced);
+        QCOMPARE(lines.size(), lineLetters(text, font, orphaning).size());
+        QCOMPARE_GT(lines.constLast(), 1);
+        // The narrowest such width: a pixel less needs another line.
+        QCOMPARE_GT(lineLetters(text, font, balanced - 1).size(), lines.size());
+
+        // One line, or no wrapping at all: the width stays.
+        QCOMPARE(LineBalancer::balancedWidth(text, font, 2000, mode), 2000.0);
+        QCOMPARE(LineBalancer::balancedWidth(text, font, orphaning, int(QTextOption::NoWrap)), orphaning);
     }
 };
 
