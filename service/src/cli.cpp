@@ -46,7 +46,8 @@ QString overview()
            "\n"
            "Commands:\n"
            "  serve      --data DIR [--listen HOST:PORT] [--max-connections N] [--hash-workers N]\n"
-           "             [--header-timeout S] [--body-timeout S] [--idle-timeout S]   run the service\n"
+           "             [--header-timeout S] [--body-timeout S] [--idle-timeout S]\n"
+           "             [--replay-events N] [--replay-hours H]   run the service\n"
            "  add-app    --data DIR --name NAME [--description TEXT] --redirect-uri URI [--redirect-uri URI ...]\n"
            "             register an application; prints its client id and sender key as JSON\n"
            "  seed-demo  --data DIR [--email E] [--username U] [--password P] [--redirect-uri URI ...]\n"
@@ -163,7 +164,12 @@ int serve(const QStringList &arguments)
     const QCommandLineOption maxConnectionsOption(u"max-connections"_s, u"Open connections at most; more are refused with 503."_s, u"N"_s,
                                                   QString::number(defaults.maxConnections));
     const QCommandLineOption hashWorkersOption(u"hash-workers"_s, u"Threads for password hashing."_s, u"N"_s, QString::number(config.hashWorkers));
-    parser.addOptions({headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, maxConnectionsOption, hashWorkersOption});
+    const QCommandLineOption replayEventsOption(u"replay-events"_s, u"Events per account kept for streams that reconnect."_s, u"N"_s,
+                                                QString::number(config.replayWindow.events));
+    const QCommandLineOption replayHoursOption(u"replay-hours"_s, u"Hours an event is kept for streams that reconnect."_s, u"H"_s,
+                                               QString::number(config.replayWindow.age.count()));
+    parser.addOptions(
+        {headerTimeoutOption, bodyTimeoutOption, idleTimeoutOption, maxConnectionsOption, hashWorkersOption, replayEventsOption, replayHoursOption});
     if (const std::optional<int> stop = parse(parser, arguments, {u"data"_s}))
         return *stop;
     const auto listen = parseListen(parser.value(listenOption));
@@ -178,11 +184,16 @@ int serve(const QStringList &arguments)
     const std::optional<int> hashWorkers = positiveOption(parser, hashWorkersOption, 64);
     if (!maxConnections || !hashWorkers)
         return usageError(u"--max-connections and --hash-workers want a positive number"_s, helpOf(parser, arguments));
+    const std::optional<int> replayEvents = positiveOption(parser, replayEventsOption, 1000000);
+    const std::optional<int> replayHours = positiveOption(parser, replayHoursOption, 24 * 365);
+    if (!replayEvents || !replayHours)
+        return usageError(u"--replay-events wants 1 to 1000000, --replay-hours 1 to 8760"_s, helpOf(parser, arguments));
     config.connections.headerTimeout = std::chrono::seconds(*headerTimeout);
     config.connections.bodyTimeout = std::chrono::seconds(*bodyTimeout);
     config.connections.idleTimeout = std::chrono::seconds(*idleTimeout);
     config.connections.maxConnections = *maxConnections;
     config.hashWorkers = *hashWorkers;
+    config.replayWindow = {*replayEvents, std::chrono::hours(*replayHours)};
     raiseDescriptorLimit();
 
     try {

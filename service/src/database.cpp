@@ -71,6 +71,22 @@ const char *const schemaV1[] = {
     "CREATE INDEX refresh_tokens_by_session ON refresh_tokens (session_id)",
 };
 
+// Schema version 2: each account's recent events, for streams that resume
+// where the client left off. The counter lives with the account rather than
+// being the largest kept id, because every kept event may be pruned and an
+// id must never be handed out twice to the same account.
+const char *const schemaV2[] = {
+    "ALTER TABLE accounts ADD COLUMN last_event_id INTEGER NOT NULL DEFAULT 0",
+    "CREATE TABLE account_events ("
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " event_id INTEGER NOT NULL,"
+    " type TEXT NOT NULL,"
+    " data TEXT NOT NULL,"
+    " created_at TEXT NOT NULL,"
+    " PRIMARY KEY (account_id, event_id))",
+    "CREATE INDEX account_events_by_age ON account_events (account_id, created_at)",
+};
+
 } // namespace
 
 QString Database::fileInDataDirectory(const QString &directory)
@@ -162,13 +178,20 @@ void Database::migrate()
     exec(versionQuery);
     const int version = versionQuery.next() ? versionQuery.value(0).toInt() : 0;
     versionQuery.finish();
-    if (version >= 1)
-        return;
+    // A data directory from an earlier release goes through the later steps
+    // only; a new one through all of them.
+    if (version < 1)
+        upgrade(schemaV1, 1);
+    if (version < 2)
+        upgrade(schemaV2, 2);
+}
 
+void Database::upgrade(std::span<const char *const> statements, int version)
+{
     Transaction transaction(*this);
-    for (const char *statement : schemaV1)
+    for (const char *statement : statements)
         run(QString::fromLatin1(statement));
-    run(QStringLiteral("PRAGMA user_version = 1"));
+    run(QStringLiteral("PRAGMA user_version = %1").arg(version));
     transaction.commit();
 }
 

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <span>
 #include <stdexcept>
 
 struct DatabaseError : std::runtime_error {
@@ -48,6 +49,7 @@ public:
 
 private:
     void migrate();
+    void upgrade(std::span<const char *const> statements, int version);
     void run(const QString &sql);
 
     QString m_connectionName;

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 
+class EventLog;
+struct LoggedEvent;
 class QTcpSocket;
 
 // The open event streams and what is pushed onto them. A stream belongs to an
@@ -14,24 +16,32 @@ class QTcpSocket;
 // streams of that session while the person's other devices stay connected.
 // A comment line goes out on every stream at each heartbeat so that idle
 // connections are not cut by whatever lies between.
+//
+// A stream that names the last event its client saw first gets the logged
+// events after it, then the live ones. Each stream remembers the id it sent
+// last and takes only later ones, and while it is catching up it takes
+// nothing live: those events are in the log, behind the ones still to send,
+// so the catch-up reaches them in order.
 class EventHub : public QObject
 {
     Q_OBJECT
 
 public:
-    EventHub(std::chrono::milliseconds heartbeat, int maxStreamsPerAccount, QObject *parent = nullptr);
+    EventHub(EventLog &log, std::chrono::milliseconds heartbeat, int maxStreamsPerAccount, QObject *parent = nullptr);
     ~EventHub() override;
 
     [[nodiscard]] bool hasRoomFor(qint64 accountId) const;
     [[nodiscard]] int streamCount(qint64 accountId) const;
 
     // Takes the connection over: writes the response head and keeps the
-    // socket until either side ends it.
-    void open(qint64 accountId, qint64 sessionId, QTcpSocket *socket);
+    // socket until either side ends it. After an id the log no longer holds,
+    // or never issued, the stream starts with what happens next.
+    void open(qint64 accountId, qint64 sessionId, QTcpSocket *socket, std::optional<qint64> lastEventId);
 
-    // One "event:" line, one "data:" line with the compact JSON object, and
-    // the empty line, to every stream of the account.
-    void publish(qint64 accountId, const QString &type, const QJsonObject &data);
+    // One "id:" line, one "event:" line, one "data:" line with the compact
+    // JSON object, and the empty line, to every stream of the account. The
+    // event must be in the log, committed, before it is published.
+    void publish(const LoggedEvent &event);
 
     void closeSession(qint64 sessionId);
     void closeAll();
@@ -41,13 +51,19 @@ private:
         QPointer<QTcpSocket> socket;
         qint64 accountId = 0;
         qint64 sessionId = 0;
+        qint64 lastEventId = 0;
+        bool catchingUp = false;
+        QMetaObject::Connection resume;
     };
 
-    void send(const Stream &stream, const QByteArray &payload);
+    [[nodiscard]] Stream *find(QTcpSocket *socket);
+    void catchUp(QTcpSocket *socket);
+    void send(QTcpSocket *socket, const QByteArray &payload);
     void end(const Stream &stream);
     void forget(QTcpSocket *socket);
     void heartbeat();
 
+    EventLog &m_log;
     QList<Stream> m_streams;
     QTimer m_heartbeat;
     int m_maxStreamsPerAccount;

@@ -1,7 +1,9 @@
 #include "messageapi.h"
 
 #include "authapi.h"
+#include "database.h"
 #include "eventhub.h"
+#include "eventlog.h"
 #include "messagestore.h"
 #include "tokenstore.h"
 
@@ -17,16 +19,23 @@ const QString messageMissing = u"消息不存在"_s;
 constexpr int maxFilterLength = 200;
 
 // Ids are positive integers written the one way the service writes them:
-// digits only, no sign, no leading zero, no blanks. Anything else names no
-// message, so that one message has one address.
-qint64 messageId(const HttpRequest &request)
+// digits only, no sign, no leading zero, no blanks. Anything else names
+// nothing, so that one message or event has one address.
+std::optional<qint64> canonicalId(const QString &text)
 {
-    const QString text = request.pathArguments.value(0);
     const bool canonical = !text.isEmpty() && text.size() <= 18 && text.at(0) != u'0'
         && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!canonical)
-        throw ApiError::notFound(messageMissing);
+        return std::nullopt;
     return text.toLongLong();
+}
+
+qint64 messageId(const HttpRequest &request)
+{
+    const std::optional<qint64> id = canonicalId(request.pathArguments.value(0));
+    if (!id)
+        throw ApiError::notFound(messageMissing);
+    return *id;
 }
 
 int positiveQueryInt(const HttpRequest &request, const QString &key, int fallback)
@@ -51,9 +60,11 @@ QString filterText(const HttpRequest &request, const QString &key)
 
 } // namespace
 
-MessageApi::MessageApi(MessageStore &messages, TokenStore &tokens, EventHub &events, Clock clock)
-    : m_messages(messages)
+MessageApi::MessageApi(Database &database, MessageStore &messages, TokenStore &tokens, EventLog &log, EventHub &events, Clock clock)
+    : m_db(database)
+    , m_messages(messages)
     , m_tokens(tokens)
+    , m_log(log)
     , m_events(events)
     , m_clock(std::move(clock))
 {
@@ -106,7 +117,10 @@ std::optional<HttpReply> MessageApi::stream(const HttpRequest &request)
         return HttpReply{200, {}, {{"Content-Type", "text/event-stream; charset=utf-8"}}};
     if (!m_events.hasRoomFor(session.accountId))
         throw ApiError::tooMany(u"实时连接过多，请关闭其他连接后重试"_s);
-    m_events.open(session.accountId, session.sessionId, request.socket);
+    // The id of the last event the client saw, sent by a client that
+    // reconnects; the header's surrounding blanks are not part of it.
+    const std::optional<qint64> lastEventId = canonicalId(QString::fromLatin1(request.header("last-event-id").trimmed()));
+    m_events.open(session.accountId, session.sessionId, request.socket, lastEventId);
     return std::nullopt;
 }
 
@@ -115,13 +129,18 @@ HttpReply MessageApi::markRead(const HttpRequest &request)
     const Authenticated session = requireSession(request, m_tokens, m_clock());
     const qint64 id = messageId(request);
     bool changed = false;
+    Database::Transaction transaction(m_db);
     const std::optional<Message> message = m_messages.markRead(session.accountId, id, m_clock(), &changed);
     if (!message)
         throw ApiError::notFound(messageMissing);
     const QJsonObject record = message->toJson();
     // Only a real change is news to the other devices.
+    std::optional<LoggedEvent> event;
     if (changed)
-        m_events.publish(session.accountId, u"message.read"_s, record);
+        event = m_log.append(session.accountId, u"message.read"_s, record);
+    transaction.commit();
+    if (event)
+        m_events.publish(*event);
     return {200, {{u"data"_s, record}}};
 }
 
@@ -129,9 +148,12 @@ HttpReply MessageApi::remove(const HttpRequest &request)
 {
     const Authenticated session = requireSession(request, m_tokens, m_clock());
     const qint64 id = messageId(request);
+    Database::Transaction transaction(m_db);
     if (!m_messages.remove(session.accountId, id))
         throw ApiError::notFound(messageMissing);
     const QJsonObject payload{{u"id"_s, QString::number(id)}};
-    m_events.publish(session.accountId, u"message.deleted"_s, payload);
+    const LoggedEvent event = m_log.append(session.accountId, u"message.deleted"_s, payload);
+    transaction.commit();
+    m_events.publish(event);
     return {200, {{u"data"_s, payload}}};
 }

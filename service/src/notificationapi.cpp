@@ -3,7 +3,9 @@
 #include "acceptreport.h"
 #include "accountstore.h"
 #include "applicationstore.h"
+#include "database.h"
 #include "eventhub.h"
+#include "eventlog.h"
 #include "jsonrequest.h"
 #include "messagestore.h"
 
@@ -11,10 +13,13 @@
 
 using namespace Qt::StringLiterals;
 
-NotificationApi::NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventHub &events, Clock clock)
-    : m_applications(applications)
+NotificationApi::NotificationApi(Database &database, ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventLog &log,
+                                 EventHub &events, Clock clock)
+    : m_db(database)
+    , m_applications(applications)
     , m_accounts(accounts)
     , m_messages(messages)
+    , m_log(log)
     , m_events(events)
     , m_clock(std::move(clock))
 {
@@ -55,9 +60,14 @@ HttpReply NotificationApi::send(const HttpRequest &request)
     if (!account)
         throw ApiError::notFound(u"啾啾号不存在"_s);
 
+    // Committed with its event before the answer says it was taken: a
+    // client that was away gets it on reconnecting, even after a crash.
+    Database::Transaction transaction(m_db);
     const Message message = m_messages.create(account->id, application->id, title, text, level, application->name, m_clock());
     const QJsonObject record = message.toJson();
-    m_events.publish(account->id, u"message.created"_s, record);
+    const LoggedEvent event = m_log.append(account->id, u"message.created"_s, record);
+    transaction.commit();
+    m_events.publish(event);
     reportAcceptedIfAsked(record.value(u"id"_s).toString());
     return {201, {{u"data"_s, record}}};
 }

@@ -5,7 +5,9 @@
 
 class AccountStore;
 class ApplicationStore;
+class Database;
 class EventHub;
+class EventLog;
 class MessageStore;
 
 // Where applications deliver notifications: authenticated by the
@@ -13,16 +15,19 @@ class MessageStore;
 class NotificationApi
 {
 public:
-    NotificationApi(ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventHub &events, Clock clock);
+    NotificationApi(Database &database, ApplicationStore &applications, AccountStore &accounts, MessageStore &messages, EventLog &log, EventHub &events,
+                    Clock clock);
 
     void registerRoutes(HttpServer &server);
 
 private:
     HttpReply send(const HttpRequest &request);
 
+    Database &m_db;
     ApplicationStore &m_applications;
     AccountStore &m_accounts;
     MessageStore &m_messages;
+    EventLog &m_log;
     EventHub &m_events;
     Clock m_clock;
 };

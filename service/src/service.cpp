@@ -33,20 +33,21 @@ Service::Service(ServiceConfig config, QObject *parent)
     , m_accounts(std::make_unique<AccountStore>(*m_database))
     , m_tokens(std::make_unique<TokenStore>(*m_database, m_config.tokenLifetimes))
     , m_messages(std::make_unique<MessageStore>(*m_database))
+    , m_eventLog(std::make_unique<EventLog>(*m_database, m_config.replayWindow, m_config.clock))
     , m_applications(std::make_unique<ApplicationStore>(*m_database))
     , m_codes(std::make_unique<AuthorizationCodes>(*m_database, m_config.codeLifetimeSeconds))
     , m_throttle(std::make_unique<LoginThrottle>())
     , m_registrations(std::make_unique<RateWindow>(m_config.registrationsPerAddress, m_config.registrationWindowSeconds))
-    , m_events(new EventHub(m_config.heartbeat, m_config.maxStreamsPerAccount, this))
+    , m_events(new EventHub(*m_eventLog, m_config.heartbeat, m_config.maxStreamsPerAccount, this))
     , m_http(new HttpServer(m_config.maxBodyBytes, m_config.connections, this))
     , m_pool(std::make_unique<HashingPool>(m_config.hashWorkers, m_config.hashQueue))
 {
     const Clock &clock = m_config.clock;
     const PasswordServices passwords{m_hasher, *m_pool, *m_throttle, *m_registrations};
     m_authApi = std::make_unique<AuthApi>(*m_accounts, *m_tokens, passwords, *m_events, clock);
-    m_messageApi = std::make_unique<MessageApi>(*m_messages, *m_tokens, *m_events, clock);
+    m_messageApi = std::make_unique<MessageApi>(*m_database, *m_messages, *m_tokens, *m_eventLog, *m_events, clock);
     m_oauthApi = std::make_unique<OAuthApi>(*m_applications, *m_accounts, *m_tokens, *m_codes, passwords, clock);
-    m_notificationApi = std::make_unique<NotificationApi>(*m_applications, *m_accounts, *m_messages, *m_events, clock);
+    m_notificationApi = std::make_unique<NotificationApi>(*m_database, *m_applications, *m_accounts, *m_messages, *m_eventLog, *m_events, clock);
 
     m_authApi->registerRoutes(*m_http);
     m_messageApi->registerRoutes(*m_http);
@@ -111,7 +112,8 @@ void Service::purgeExpired()
         const QDateTime now = m_config.clock();
         m_tokens->purgeExpired(now);
         m_codes->purgeExpired(now);
+        m_eventLog->purgeExpired();
     } catch (const std::exception &error) {
-        qCWarning(lcService) << "purging expired tokens failed:" << error.what();
+        qCWarning(lcService) << "purging expired tokens and events failed:" << error.what();
     }
 }

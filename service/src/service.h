@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "connectionlimits.h"
+#include "eventlog.h"
 #include "passwordhasher.h"
 #include "tokenstore.h"
 
@@ -34,6 +35,8 @@ struct ServiceConfig {
     std::chrono::milliseconds heartbeat{15000};
     qint64 maxBodyBytes = 64 * 1024;
     int maxStreamsPerAccount = 16;
+    // What a reconnecting stream can be caught up from.
+    EventLog::Window replayWindow;
     ConnectionLimits connections;
     // Password work: threads, and how many more calls may wait for one.
     int hashWorkers = defaultHashWorkers();
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<AccountStore> m_accounts;
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<MessageStore> m_messages;
+    std::unique_ptr<EventLog> m_eventLog;
     std::unique_ptr<ApplicationStore> m_applications;
     std::unique_ptr<AuthorizationCodes> m_codes;
     std::unique_ptr<LoginThrottle> m_throttle;

@@ -1,3 +1,5 @@
+#include "eventstreamreader.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void usageErrors();
     void seededServiceWorksEndToEnd();
     void acceptedMessagesAreReportedWhenAsked();
+    void acknowledgedEventsSurviveAKill();
+    void replayWindowFollowsTheOptions();
     void pkcePrintsAMatchingPair();
     void existingDataIsMadePrivate();
     void staysResponsiveAtTheDescriptorLimit();
@@ -41,6 +45,77 @@ private:
     };
     static Run run(const QStringList &arguments);
 };
+
+namespace
+{
+
+// `serve` on a data directory at a free port, and a client for it.
+struct Served {
+    QProcess process;
+    QString base;
+    QNetworkAccessManager network;
+
+    bool start(const QString &data, const QStringList &options = {})
+    {
+        network.setProxy(QNetworkProxy::NoProxy);
+        process.start(QStringLiteral(TOVANA_SERVICE_BINARY), QStringList{u"serve"_s, u"--data"_s, data, u"--listen"_s, u"127.0.0.1:0"_s} + options);
+        if (!process.waitForStarted())
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!process.canReadLine() && !deadline.hasExpired())
+            process.waitForReadyRead(100);
+        const QString firstLine = QString::fromUtf8(process.readLine()).trimmed();
+        const QRegularExpressionMatch match = QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:\\d+)$"_s).match(firstLine);
+        base = match.captured(1);
+        return match.hasMatch();
+    }
+
+    std::pair<int, QJsonObject> post(const QString &path, const QJsonObject &body, const QString &bearer = {})
+    {
+        QNetworkRequest request(QUrl(base + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+        if (!bearer.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        finished.wait(15000);
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+    }
+
+    std::unique_ptr<EventStreamReader> stream(const QString &bearer, const QByteArray &lastEventId = {})
+    {
+        return std::make_unique<EventStreamReader>(network, QUrl(base + u"/api/v1/messages/stream"_s), bearer, lastEventId);
+    }
+};
+
+// The demo account and application of a freshly seeded data directory.
+struct Demo {
+    QString account;
+    QString email;
+    QString password;
+    QString senderKey;
+
+    static Demo from(const QByteArray &seedOutput)
+    {
+        const QJsonObject demo = QJsonDocument::fromJson(seedOutput).object();
+        const QJsonObject account = demo.value(u"account"_s).toObject();
+        return {account.value(u"account"_s).toString(), account.value(u"email"_s).toString(), account.value(u"password"_s).toString(),
+                demo.value(u"application"_s).toObject().value(u"sender_key"_s).toString()};
+    }
+
+    QString signIn(Served &service) const
+    {
+        const QJsonObject answer = service.post(u"/api/v1/auth/login"_s, {{u"login"_s, email}, {u"password"_s, password}}).second;
+        return answer.value(u"data"_s).toObject().value(u"access_token"_s).toString();
+    }
+
+    int send(Served &service, const QString &title) const
+    {
+        return service.post(u"/api/v1/notifications"_s, {{u"account"_s, account}, {u"title"_s, title}}, senderKey).first;
+    }
+};
+
+} // namespace
 
 CliTest::Run CliTest::run(const QStringList &arguments)
 {
@@ -89,6 +164,10 @@ void CliTest::usageErrors_data()
     QTest::addRow("unknown option") << QStringList{u"add-app"_s, u"--colour"_s, u"red"_s} << u"Unknown option"_s;
     QTest::addRow("serve without data") << QStringList{u"serve"_s} << u"--data is required"_s;
     QTest::addRow("serve with bad listen") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--listen"_s, u"8080"_s} << u"--listen wants HOST:PORT"_s;
+    QTest::addRow("serve replaying no events") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--replay-events"_s, u"0"_s}
+                                               << u"--replay-events wants 1 to 1000000"_s;
+    QTest::addRow("serve replaying beyond a year") << QStringList{u"serve"_s, u"--data"_s, u"<dir>"_s, u"--replay-hours"_s, u"8761"_s}
+                                                   << u"--replay-hours 1 to 8760"_s;
     QTest::addRow("seed-demo with relative redirect") << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--redirect-uri"_s, u"/cb"_s}
                                                       << u"not an absolute URI"_s;
     QTest::addRow("seed-demo with short password") << QStringList{u"seed-demo"_s, u"--data"_s, u"<dir>"_s, u"--password"_s, u"short"_s}
@@ -228,6 +307,84 @@ void CliTest::acceptedMessagesAreReportedWhenAsked()
 
     service.terminate();
     QVERIFY(service.waitForFinished(10000));
+}
+
+// An event the service acknowledged is on disk before the answer: a client
+// that reconnects to the restarted service after a hard kill still gets it.
+void CliTest::acknowledgedEventsSurviveAKill()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(u"data"_s);
+    const Run seeded = run({u"seed-demo"_s, u"--data"_s, data});
+    QCOMPARE(seeded.exitCode, 0);
+    const Demo demo = Demo::from(seeded.out);
+
+    QString accessToken;
+    QString seenId;
+    {
+        Served service;
+        QVERIFY(service.start(data));
+        accessToken = demo.signIn(service);
+        QVERIFY(!accessToken.isEmpty());
+        auto stream = service.stream(accessToken);
+        QVERIFY(stream->waitUntilOpen());
+        QCOMPARE(demo.send(service, u"断电之前看到的"_s), 201);
+        const auto seen = stream->next();
+        QVERIFY(seen);
+        seenId = seen->id;
+        QCOMPARE(demo.send(service, u"断电之前确认的"_s), 201);
+        service.process.kill();
+        QVERIFY(service.process.waitForFinished(10000));
+        QCOMPARE(service.process.exitStatus(), QProcess::CrashExit);
+    }
+
+    Served restarted;
+    QVERIFY(restarted.start(data));
+    auto resumed = restarted.stream(accessToken, seenId.toLatin1());
+    QVERIFY(resumed->waitUntilOpen());
+    const auto missed = resumed->next();
+    QVERIFY(missed);
+    QCOMPARE(missed->type, u"message.created"_s);
+    QCOMPARE(missed->data.value(u"title"_s).toString(), u"断电之前确认的"_s);
+    QVERIFY(missed->id.toLongLong() > seenId.toLongLong());
+    // The ids go on from where the killed service left them.
+    QCOMPARE(demo.send(restarted, u"重启之后"_s), 201);
+    const auto after = resumed->next();
+    QVERIFY(after);
+    QCOMPARE(after->data.value(u"title"_s).toString(), u"重启之后"_s);
+    QVERIFY(after->id.toLongLong() > missed->id.toLongLong());
+
+    restarted.process.terminate();
+    QVERIFY(restarted.process.waitForFinished(10000));
+}
+
+void CliTest::replayWindowFollowsTheOptions()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(u"data"_s);
+    const Run seeded = run({u"seed-demo"_s, u"--data"_s, data});
+    QCOMPARE(seeded.exitCode, 0);
+    const Demo demo = Demo::from(seeded.out);
+    Served service;
+    QVERIFY(service.start(data, {u"--replay-events"_s, u"2"_s, u"--replay-hours"_s, u"1"_s}));
+    const QString accessToken = demo.signIn(service);
+    auto live = service.stream(accessToken);
+    QVERIFY(live->waitUntilOpen());
+    for (const QString &title : {u"一"_s, u"二"_s, u"三"_s})
+        QCOMPARE(demo.send(service, title), 201);
+    const auto first = live->next();
+    QVERIFY(first);
+
+    // Two events held, so the first is gone: nothing old, straight to live.
+    auto resumed = service.stream(accessToken, first->id.toLatin1());
+    QVERIFY(resumed->waitUntilOpen());
+    QCOMPARE(demo.send(service, u"现在"_s), 201);
+    const auto next = resumed->next();
+    QVERIFY(next);
+    QCOMPARE(next->data.value(u"title"_s).toString(), u"现在"_s);
+
+    service.process.terminate();
+    QVERIFY(service.process.waitForFinished(10000));
 }
 
 void CliTest::pkcePrintsAMatchingPair()

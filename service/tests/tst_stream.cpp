@@ -1,6 +1,8 @@
 #include "eventstreamreader.h"
 #include "testservice.h"
 
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -16,7 +18,17 @@ private Q_SLOTS:
     void deliversCreatedReadAndDeleted();
     void eventsGoOnlyToTheOwnersStreams();
     void everyOpenStreamOfTheAccountHearsIt();
-    void eachEventIsThreeLines();
+    void eachEventIsFourLines();
+    void idsIncreaseAndAreTheAccountsNotTheStreams();
+    void resumingReplaysWhatFollowsThenGoesLive();
+    void eventDuringALongReplayComesOnceAfterIt();
+    void replayHoldsTheLastEvents_data();
+    void replayHoldsTheLastEvents();
+    void replayHoldsRecentEvents_data();
+    void replayHoldsRecentEvents();
+    void unknownIdSendsNothingOld_data();
+    void unknownIdSendsNothingOld();
+    void otherAccountsEventsAreNeverReplayed();
     void heartbeatIsACommentLine();
     void endingASessionEndsOnlyItsStreams_data();
     void endingASessionEndsOnlyItsStreams();
@@ -43,6 +55,48 @@ struct Fixture {
         auto reader = std::make_unique<EventStreamReader>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken);
         return reader;
     }
+
+    std::unique_ptr<EventStreamReader> resume(const QString &accessToken, const QByteArray &lastEventId)
+    {
+        return std::make_unique<EventStreamReader>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken, lastEventId);
+    }
+
+    // Delivers one message per title to the account, and returns the ids a
+    // stream of the account gave the events.
+    QList<QByteArray> deliverWatched(const TestSession &session, const QStringList &titles)
+    {
+        auto stream = open(session.accessToken);
+        QList<QByteArray> ids;
+        if (!stream->waitUntilOpen())
+            return ids;
+        for (const QString &title : titles) {
+            server.deliver(senderKey, session.account, title);
+            const auto event = stream->next();
+            ids.append(event ? event->id.toLatin1() : QByteArray());
+        }
+        return ids;
+    }
+
+    // The titles a stream resumed after `lastEventId` is given before a
+    // message delivered once it is open, which must follow them at once.
+    QStringList replayAfter(const TestSession &session, const QByteArray &lastEventId)
+    {
+        auto stream = resume(session.accessToken, lastEventId);
+        if (!stream->waitUntilOpen())
+            return {u"<not open>"_s};
+        server.deliver(senderKey, session.account, liveTitle);
+        QStringList replayed;
+        while (const auto event = stream->next()) {
+            const QString title = event->data.value(u"title"_s).toString();
+            if (title == liveTitle)
+                return replayed;
+            replayed.append(title);
+        }
+        replayed.append(u"<no live event>"_s);
+        return replayed;
+    }
+
+    static inline const QString liveTitle = u"重连之后"_s;
 
     TestService server;
     TestSession owner;
@@ -129,7 +183,7 @@ void StreamTest::everyOpenStreamOfTheAccountHearsIt()
     }
 }
 
-void StreamTest::eachEventIsThreeLines()
+void StreamTest::eachEventIsFourLines()
 {
     Fixture fixture;
     auto stream = fixture.open(fixture.owner.accessToken);
@@ -139,14 +193,296 @@ void StreamTest::eachEventIsThreeLines()
 
     const QStringList lines = stream->lines();
     const qsizetype eventLine = lines.indexOf(u"event: message.created"_s);
-    QVERIFY2(eventLine >= 0, qPrintable(lines.join(u'|')));
+    QVERIFY2(eventLine >= 1, qPrintable(lines.join(u'|')));
     QVERIFY(lines.size() >= eventLine + 3);
+    QVERIFY2(QRegularExpression(u"^id: [1-9][0-9]*$"_s).match(lines.at(eventLine - 1)).hasMatch(), qPrintable(lines.at(eventLine - 1)));
     QVERIFY(lines.at(eventLine + 1).startsWith(u"data: {"_s));
     QVERIFY(lines.at(eventLine + 1).endsWith(u'}'));
     QCOMPARE(lines.at(eventLine + 2), QString());
     // Everything before it is comments and blank lines.
-    for (qsizetype i = 0; i < eventLine; ++i)
+    for (qsizetype i = 0; i < eventLine - 1; ++i)
         QVERIFY(lines.at(i).isEmpty() || lines.at(i).startsWith(u':'));
+}
+
+void StreamTest::idsIncreaseAndAreTheAccountsNotTheStreams()
+{
+    Fixture fixture;
+    auto laptop = fixture.open(fixture.owner.accessToken);
+    QVERIFY(laptop->waitUntilOpen());
+    const QString first = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"第一条"_s).value(u"id"_s).toString();
+    // Opened after the first event, it numbers the later ones as the laptop
+    // does.
+    const TestSession phone = fixture.server.login(u"owner@example.com"_s, u"owner-password"_s);
+    auto phoneStream = fixture.open(phone.accessToken);
+    QVERIFY(phoneStream->waitUntilOpen());
+    fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(first), "null", fixture.owner.accessToken);
+    fixture.server.remove(u"/api/v1/messages/"_s + first, fixture.owner.accessToken);
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"第二条"_s);
+
+    const auto take = [](EventStreamReader &stream, int count) {
+        QStringList events;
+        while (events.size() < count) {
+            const auto event = stream.next();
+            if (!event)
+                break;
+            events.append(event->id + u' ' + event->type);
+        }
+        return events;
+    };
+    const QStringList onLaptop = take(*laptop, 4);
+    QCOMPARE(onLaptop.size(), 4);
+    qint64 previous = 0;
+    for (const QString &event : onLaptop) {
+        bool numeric = false;
+        const qint64 id = event.section(u' ', 0, 0).toLongLong(&numeric);
+        QVERIFY2(numeric && id > previous, qPrintable(onLaptop.join(u", "_s)));
+        previous = id;
+    }
+    QCOMPARE(take(*phoneStream, 3), onLaptop.mid(1));
+}
+
+void StreamTest::resumingReplaysWhatFollowsThenGoesLive()
+{
+    Fixture fixture;
+    auto live = fixture.open(fixture.owner.accessToken);
+    QVERIFY(live->waitUntilOpen());
+    const QString first = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"甲"_s).value(u"id"_s).toString();
+    const QString second = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"乙"_s).value(u"id"_s).toString();
+    fixture.server.advance(5);
+    fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(first), "null", fixture.owner.accessToken);
+    fixture.server.remove(u"/api/v1/messages/"_s + second, fixture.owner.accessToken);
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"丙"_s);
+    const auto describe = [](const EventStreamReader::Event &event) {
+        return event.id + u' ' + event.type + u' ' + QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact));
+    };
+    QStringList seen;
+    for (int i = 0; i < 5; ++i) {
+        const auto event = live->next();
+        QVERIFY(event);
+        seen.append(describe(*event));
+    }
+
+    // Back after the second event: the three after it, exactly as they were
+    // sent live, with their ids.
+    auto resumed = fixture.resume(fixture.owner.accessToken, seen.at(1).section(u' ', 0, 0).toLatin1());
+    QVERIFY(resumed->waitUntilOpen());
+    QStringList replayed;
+    for (int i = 0; i < 3; ++i) {
+        const auto event = resumed->next();
+        QVERIFY(event);
+        replayed.append(describe(*event));
+    }
+    QCOMPARE(replayed, seen.mid(2));
+
+    // Then live, each event once, on both streams alike.
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"丁"_s);
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"戊"_s);
+    for (EventStreamReader *stream : {live.get(), resumed.get()}) {
+        const auto fourth = stream->next();
+        const auto fifth = stream->next();
+        QVERIFY(fourth && fifth);
+        QCOMPARE(fourth->data.value(u"title"_s).toString(), u"丁"_s);
+        QCOMPARE(fifth->data.value(u"title"_s).toString(), u"戊"_s);
+        QVERIFY(fourth->id.toLongLong() > seen.last().section(u' ', 0, 0).toLongLong());
+        QVERIFY(fifth->id.toLongLong() > fourth->id.toLongLong());
+    }
+    QTest::qWait(100);
+    QCOMPARE(resumed->pendingEvents(), 0);
+    QCOMPARE(live->pendingEvents(), 0);
+}
+
+namespace
+{
+
+// An event stream read off a plain socket, for a client that decides itself
+// when it reads.
+struct RawStream {
+    QByteArray raw;
+    QByteArray text;
+    QList<qint64> ids;
+    QStringList titles;
+
+    // Takes in what has arrived: the event-stream text of each whole chunk,
+    // and of that each whole event.
+    void read(QTcpSocket &socket)
+    {
+        raw += socket.readAll();
+        for (;;) {
+            const qsizetype lineEnd = raw.indexOf("\r\n");
+            bool ok = false;
+            const qsizetype size = lineEnd < 0 ? 0 : raw.left(lineEnd).toLongLong(&ok, 16);
+            if (!ok || raw.size() < lineEnd + 2 + size + 2)
+                break;
+            text += raw.mid(lineEnd + 2, size);
+            raw.remove(0, lineEnd + 2 + size + 2);
+        }
+        qsizetype blockEnd;
+        while ((blockEnd = text.indexOf("\n\n")) >= 0) {
+            const QList<QByteArray> fields = text.left(blockEnd).split('\n');
+            text.remove(0, blockEnd + 2);
+            if (!fields.first().startsWith("id: "))
+                continue;
+            ids.append(fields.first().mid(4).toLongLong());
+            titles.append(QJsonDocument::fromJson(fields.value(2).mid(6)).object().value(u"title"_s).toString());
+        }
+    }
+};
+
+} // namespace
+
+void StreamTest::eventDuringALongReplayComesOnceAfterIt()
+{
+    Fixture fixture;
+    const QByteArray start = fixture.deliverWatched(fixture.owner, {u"起点"_s}).value(0);
+    QVERIFY(!start.isEmpty());
+    // About 9 MB to replay: more than the buffers between the service and a
+    // client that reads slowly can take, so the replay has to wait for the
+    // client, and the message below comes while it waits.
+    const QString body(20000, u'长');
+    constexpr int owed = 150;
+    QStringList expected;
+    for (int i = 1; i <= owed; ++i) {
+        expected.append(u"补发 %1"_s.arg(i));
+        fixture.server.deliver(fixture.senderKey, fixture.owner.account, expected.last(), u"info"_s, body);
+    }
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, fixture.server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+    socket.setReadBufferSize(16 * 1024);
+    socket.write("GET /api/v1/messages/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + fixture.owner.accessToken.toLatin1()
+                 + "\r\nLast-Event-ID: " + start + "\r\n\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0, 5000);
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, fixture.liveTitle);
+    expected.append(fixture.liveTitle);
+
+    socket.setReadBufferSize(0);
+    RawStream stream;
+    QTRY_VERIFY_WITH_TIMEOUT((stream.raw += socket.readAll()).contains("\r\n\r\n"), 5000);
+    QVERIFY2(stream.raw.startsWith("HTTP/1.1 200 "), stream.raw.left(80).constData());
+    stream.raw.remove(0, stream.raw.indexOf("\r\n\r\n") + 4);
+    const auto readUntil = [&](qsizetype count, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (stream.titles.size() < count && !deadline.hasExpired()) {
+            QTest::qWait(5);
+            stream.read(socket);
+        }
+    };
+    readUntil(expected.size(), 30000);
+    QCOMPARE(stream.titles, expected);
+    QVERIFY(stream.ids.first() > start.toLongLong());
+    QVERIFY(std::adjacent_find(stream.ids.cbegin(), stream.ids.cend(), std::greater_equal<>()) == stream.ids.cend());
+
+    // Live from there on, without a second copy of anything.
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"最后"_s);
+    expected.append(u"最后"_s);
+    readUntil(expected.size(), 5000);
+    QTest::qWait(100);
+    stream.read(socket);
+    QCOMPARE(stream.titles, expected);
+}
+
+void StreamTest::replayHoldsTheLastEvents_data()
+{
+    QTest::addColumn<int>("resumeAfter");
+    QTest::addColumn<QStringList>("replayed");
+    // Five events, a window of three.
+    QTest::addRow("the newest") << 5 << QStringList{};
+    QTest::addRow("the oldest held") << 3 << QStringList{u"第 4 条"_s, u"第 5 条"_s};
+    QTest::addRow("one no longer held") << 2 << QStringList{};
+}
+
+void StreamTest::replayHoldsTheLastEvents()
+{
+    QFETCH(int, resumeAfter);
+    QFETCH(QStringList, replayed);
+    ServiceConfig config;
+    config.replayWindow.events = 3;
+    Fixture fixture(config);
+    QStringList titles;
+    for (int i = 1; i <= 5; ++i)
+        titles.append(u"第 %1 条"_s.arg(i));
+    const QList<QByteArray> ids = fixture.deliverWatched(fixture.owner, titles);
+    QCOMPARE(ids.size(), 5);
+    QCOMPARE(fixture.replayAfter(fixture.owner, ids.at(resumeAfter - 1)), replayed);
+}
+
+void StreamTest::replayHoldsRecentEvents_data()
+{
+    QTest::addColumn<QString>("resumeAfter");
+    QTest::addColumn<int>("laterMinutes");
+    QTest::addColumn<QStringList>("replayed");
+    // A window of an hour; 甲 at 0, 乙 at 40 and 丙 at 80 minutes, then the
+    // stream resumes some minutes later.
+    QTest::addRow("held") << u"乙"_s << 10 << QStringList{u"丙"_s};
+    QTest::addRow("older than the window") << u"甲"_s << 10 << QStringList{};
+    // Nothing was written meanwhile that could have pruned it.
+    QTest::addRow("aged out since the last event") << u"乙"_s << 21 << QStringList{};
+}
+
+void StreamTest::replayHoldsRecentEvents()
+{
+    QFETCH(QString, resumeAfter);
+    QFETCH(int, laterMinutes);
+    QFETCH(QStringList, replayed);
+    ServiceConfig config;
+    config.replayWindow.age = std::chrono::hours(1);
+    Fixture fixture(config);
+    // Signed in afresh each time: an access token lasts a quarter of an hour.
+    const auto signIn = [&fixture] { return fixture.server.login(u"owner@example.com"_s, u"owner-password"_s); };
+    QHash<QString, QByteArray> ids;
+    for (const QString &title : {u"甲"_s, u"乙"_s, u"丙"_s}) {
+        if (!ids.isEmpty())
+            fixture.server.advance(40 * 60);
+        ids.insert(title, fixture.deliverWatched(signIn(), {title}).value(0));
+        QVERIFY(!ids.value(title).isEmpty());
+    }
+    fixture.server.advance(laterMinutes * 60);
+    QCOMPARE(fixture.replayAfter(signIn(), ids.value(resumeAfter)), replayed);
+}
+
+void StreamTest::unknownIdSendsNothingOld_data()
+{
+    // <first> stands for the id of the first of two held events, <next> for
+    // the one after the last.
+    QTest::addColumn<QByteArray>("lastEventId");
+    QTest::addRow("never issued") << "<next>"_ba;
+    QTest::addRow("far beyond") << "9000000000000000"_ba;
+    QTest::addRow("zero") << "0"_ba;
+    QTest::addRow("empty") << ""_ba;
+    QTest::addRow("negative") << "-<first>"_ba;
+    QTest::addRow("plus sign") << "+<first>"_ba;
+    QTest::addRow("leading zero") << "0<first>"_ba;
+    QTest::addRow("fraction") << "<first>.0"_ba;
+    QTest::addRow("trailing text") << "<first>abc"_ba;
+    QTest::addRow("hexadecimal") << "0x<first>"_ba;
+    QTest::addRow("beyond 64 bits") << "99999999999999999999"_ba;
+    QTest::addRow("text") << "最后一条"_ba;
+}
+
+void StreamTest::unknownIdSendsNothingOld()
+{
+    QFETCH(QByteArray, lastEventId);
+    Fixture fixture;
+    const QList<QByteArray> ids = fixture.deliverWatched(fixture.owner, {u"旧的一"_s, u"旧的二"_s});
+    QCOMPARE(ids.size(), 2);
+    lastEventId.replace("<first>", ids.first());
+    lastEventId.replace("<next>", QByteArray::number(ids.last().toLongLong() + 1));
+    QCOMPARE(fixture.replayAfter(fixture.owner, lastEventId), QStringList{});
+}
+
+void StreamTest::otherAccountsEventsAreNeverReplayed()
+{
+    Fixture fixture;
+    const QList<QByteArray> owners = fixture.deliverWatched(fixture.owner, {u"主人一"_s, u"主人二"_s});
+    const QList<QByteArray> others = fixture.deliverWatched(fixture.other, {u"他人一"_s});
+    fixture.deliverWatched(fixture.owner, {u"主人三"_s});
+    QCOMPARE(owners.size(), 2);
+    QCOMPARE(others.size(), 1);
+
+    QCOMPARE(fixture.replayAfter(fixture.other, others.first()), QStringList{});
+    QCOMPARE(fixture.replayAfter(fixture.owner, owners.first()), (QStringList{u"主人二"_s, u"主人三"_s}));
 }
 
 void StreamTest::heartbeatIsACommentLine()

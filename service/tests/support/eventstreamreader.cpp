@@ -8,13 +8,15 @@
 
 using namespace Qt::StringLiterals;
 
-EventStreamReader::EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer)
+EventStreamReader::EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer, const QByteArray &lastEventId)
 {
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/event-stream");
     request.setRawHeader("Cache-Control", "no-cache");
     if (!bearer.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    if (!lastEventId.isNull())
+        request.setRawHeader("Last-Event-ID", lastEventId);
     m_reply = network.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &EventStreamReader::read);
     connect(m_reply, &QNetworkReply::finished, this, [this] {
@@ -97,13 +99,16 @@ void EventStreamReader::read()
 
 void EventStreamReader::handleLine(const QString &line)
 {
-    if (line.startsWith(u"event:"_s)) {
+    if (line.startsWith(u"id:"_s)) {
+        m_eventId = line.mid(3).trimmed();
+    } else if (line.startsWith(u"event:"_s)) {
         m_eventName = line.mid(6).trimmed();
     } else if (line.startsWith(u"data:"_s) && m_eventName.startsWith(u"message"_s)) {
         const QJsonDocument document = QJsonDocument::fromJson(line.mid(5).trimmed().toUtf8());
         if (document.isObject())
-            m_events.append({m_eventName, document.object()});
+            m_events.append({m_eventId, m_eventName, document.object()});
     } else if (line.isEmpty()) {
+        m_eventId.clear();
         m_eventName.clear();
     }
 }

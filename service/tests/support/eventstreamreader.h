@@ -14,19 +14,23 @@ class QUrl;
 
 // Holds one event stream open and reads it the way the desktop client does:
 // an "event:" line names the event, each following "data:" line is one JSON
-// object, an empty line clears the name. It also keeps the raw lines so the
-// tests can check the exact format.
+// object, an empty line clears the name. The "id:" line of the event's block
+// comes with it. It also keeps the raw lines so the tests can check the exact
+// format.
 class EventStreamReader : public QObject
 {
     Q_OBJECT
 
 public:
     struct Event {
+        QString id; // empty when its block had no "id:" line
         QString type;
         QJsonObject data;
     };
 
-    EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer);
+    // A `lastEventId` goes out as the Last-Event-ID header, as a reconnecting
+    // client sends it.
+    EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer, const QByteArray &lastEventId = {});
     ~EventStreamReader() override;
 
     // Waits until the response head has arrived; false on failure.
@@ -50,6 +54,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QByteArray m_buffer;
     QStringList m_lines;
+    QString m_eventId;
     QString m_eventName;
     QList<Event> m_events;
     qsizetype m_taken = 0;
