@@ -12,6 +12,9 @@ PACKAGES=(
   fonts-noto-cjk
   python3 xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick librsvg2-bin
   qml6-module-qt5compat-graphicaleffects
+  # Qt's platform for Wayland sessions, where the client runs as a Wayland
+  # window and activation tokens bring it forward.
+  qt6-wayland
   # A tray host and the tools to drive the client's window by hand under Xvfb.
   tint2 xdotool python3-xlib
   # The demo application: the system opens its demoapp:// redirect, which

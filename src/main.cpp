@@ -1,6 +1,7 @@
 #include "api/servicebaseurl.h"
 #include "app/startup.h"
 #include "async/detachedtask.h"
+#include "platform/activationtoken.h"
 #include "platform/localsocketlinkreceiver.h"
 #include "platform/systemplatformservices.h"
 #include "shell/commandline.h"
@@ -52,10 +53,13 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // One process per user: a later start hands its link (or its wish for the window) to the first.
+    // One process per user: a later start hands its link (or its wish for the
+    // window) to the first, with the token that lets the first one's window
+    // come forward on Wayland.
     const std::optional<QUrl> startLink = commandLine.link;
     const QString serverName = LocalSocketLinkReceiver::defaultServerName();
-    switch (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl()))) {
+    const QString activationToken = ActivationToken::fromEnvironment();
+    switch (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl()), activationToken)) {
     case LocalSocketLinkReceiver::HandOver::Delivered:
         return 0;
     case LocalSocketLinkReceiver::HandOver::Refused:
@@ -67,7 +71,7 @@ int main(int argc, char *argv[])
     LocalSocketLinkReceiver links;
     if (!links.listen(serverName)) {
         // Another client may have started listening a moment ago: hand over to it after all.
-        if (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl())) == LocalSocketLinkReceiver::HandOver::Delivered) {
+        if (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl()), activationToken) == LocalSocketLinkReceiver::HandOver::Delivered) {
             return 0;
         }
         // Without the socket a second client could run beside the first and links would reach neither.

@@ -84,7 +84,7 @@ with tempfile.TemporaryDirectory() as work:
     depends = {item.split()[0] for item in run("dpkg-deb", "-f", str(deb), "Depends").replace("|", ",").split(",") if item.strip()}
     # Computed from the binaries (shlibdeps), then what they load at run time.
     wanted = {"libqt6quick6", "libqt6keychain1", "libsodium23"} | qml_packages() | {
-        "qml6-module-qtqml-workerscript", "fonts-noto-cjk", "libqt6sql6-sqlite"}
+        "qml6-module-qtqml-workerscript", "fonts-noto-cjk", "qt6-wayland", "libqt6sql6-sqlite"}
     for package in sorted(wanted - depends):
         problems.append(f"Depends lacks {package}")
 

@@ -81,8 +81,9 @@ void FakeWindowHost::hide()
     record(u"hide"_s);
 }
 
-void FakeWindowHost::focus()
+void FakeWindowHost::focus(const QString &activationToken)
 {
+    activationTokens.append(activationToken);
     record(u"focus"_s);
 }
 

@@ -63,7 +63,7 @@ public:
     void restore() override;
     void show() override;
     void hide() override;
-    void focus() override;
+    void focus(const QString &activationToken) override;
     void minimize() override;
     [[nodiscard]] bool canMinimize() const override { return minimizable; }
     void setCloseBlocked(bool blocked) override;
@@ -79,6 +79,7 @@ public:
     bool destroyed = false;
     QStringList calls;
     QStringList *journal = nullptr; // when set, also gets every call, to see the order across fakes
+    QStringList activationTokens; // the token of every focus call, empty where none came
 
 private:
     void record(const QString &call);
@@ -136,7 +137,7 @@ public:
 class FakeLinkReceiver final : public LinkReceiver
 {
 public:
-    void deliver(const QUrl &link) { Q_EMIT linkReceived(link); }
+    void deliver(const QUrl &link, const QString &activationToken = QString()) { Q_EMIT linkReceived(link, activationToken); }
 };
 
 class FakeDesktopNotifications final : public DesktopNotifications
@@ -145,7 +146,7 @@ public:
     QCoro::Task<bool> registerApplication() override;
     QCoro::Task<> show(DesktopNotification notification) override;
     // A click on a notification, as the system reports it.
-    void click(const QString &payload) { Q_EMIT activated(payload); }
+    void click(const QString &payload, const QString &activationToken = QString()) { Q_EMIT activated(payload, activationToken); }
     // The system's notification service starting after the client.
     void appear() { Q_EMIT serviceAppeared(); }
 

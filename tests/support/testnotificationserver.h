@@ -22,7 +22,7 @@ struct ReceivedNotification {
 // A desktop notification server of the test's own: owns
 // org.freedesktop.Notifications on the given connection, records every Notify
 // call and answers it with increasing ids; the test plays the person by
-// emitting clicks and closings.
+// emitting clicks and closings, and the desktop by emitting activation tokens.
 class TestNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -52,6 +52,7 @@ public Q_SLOTS:
     void CloseNotification(uint id);
 
 Q_SIGNALS:
+    void ActivationToken(uint id, const QString &activationToken);
     void ActionInvoked(uint id, const QString &actionKey);
     void NotificationClosed(uint id, uint reason);
 

@@ -24,7 +24,7 @@ QString optionalText(const QJsonObject &record, const QString &key, const QStrin
 }
 }
 
-NotificationService::NotificationService(DesktopNotifications *notifications, std::function<void()> onActivate, QObject *parent)
+NotificationService::NotificationService(DesktopNotifications *notifications, std::function<void(const QString &activationToken)> onActivate, QObject *parent)
     : QObject(parent)
     , m_notifications(notifications)
     , m_onActivate(std::move(onActivate))
@@ -82,9 +82,9 @@ quint32 NotificationService::notificationId(const QString &text)
     return hash;
 }
 
-void NotificationService::activate()
+void NotificationService::activate(const QString & /*payload*/, const QString &activationToken)
 {
     if (m_onActivate) {
-        m_onActivate();
+        m_onActivate(activationToken);
     }
 }

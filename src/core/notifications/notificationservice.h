@@ -16,7 +16,8 @@ class NotificationService : public QObject
     Q_OBJECT
 
 public:
-    NotificationService(DesktopNotifications *notifications, std::function<void()> onActivate, QObject *parent = nullptr);
+    // `onActivate` gets the activation token that came with the click, empty when none did.
+    NotificationService(DesktopNotifications *notifications, std::function<void(const QString &activationToken)> onActivate, QObject *parent = nullptr);
 
     QCoro::Task<> initialize();
     // Throws ServiceFormatError, before anything is shown, when "source_name",
@@ -30,11 +31,11 @@ public:
     [[nodiscard]] static quint32 notificationId(const QString &text);
 
 private:
-    void activate();
+    void activate(const QString &payload, const QString &activationToken);
     void onServiceAppeared();
     QCoro::Task<> registerApplication();
 
     DesktopNotifications *m_notifications;
-    std::function<void()> m_onActivate;
+    std::function<void(const QString &activationToken)> m_onActivate;
     bool m_enabled = false;
 };

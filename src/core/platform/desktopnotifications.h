@@ -40,8 +40,10 @@ public:
     virtual QCoro::Task<> show(DesktopNotification notification) = 0;
 
 Q_SIGNALS:
-    // The person clicked one of the client's notifications.
-    void activated(const QString &payload);
+    // The person clicked one of the client's notifications. The activation
+    // token is the one the notification service gave for that click, empty
+    // where it gives none.
+    void activated(const QString &payload, const QString &activationToken);
     // The system's notification service started after a registration found
     // none (a session where the client starts before it): registering again
     // may succeed now.

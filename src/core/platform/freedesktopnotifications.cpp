@@ -1,6 +1,7 @@
 #include "platform/freedesktopnotifications.h"
 
 #include "logging/logcategories.h"
+#include "platform/activationtoken.h"
 
 #include <QCoroDBusPendingReply>
 #include <QDBusMessage>
@@ -96,6 +97,7 @@ QCoro::Task<bool> FreedesktopNotifications::registerApplication()
 
     // Only the owner of the service name may report clicks and closings.
     if (!m_registered) {
+        m_bus.connect(serviceName, objectPath, interfaceName, u"ActivationToken"_s, this, SLOT(onActivationToken(uint, QString)));
         m_bus.connect(serviceName, objectPath, interfaceName, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
         m_bus.connect(serviceName, objectPath, interfaceName, u"NotificationClosed"_s, this, SLOT(onNotificationClosed(uint, uint)));
     }
@@ -148,6 +150,7 @@ void FreedesktopNotifications::remember(const QString &payload, quint32 id)
 {
     if (const auto previous = m_idByPayload.find(payload); previous != m_idByPayload.end()) {
         m_payloadById.remove(*previous);
+        m_activationTokenById.remove(*previous);
     }
     if (const auto reused = m_payloadById.find(id); reused != m_payloadById.end()) {
         m_idByPayload.remove(*reused);
@@ -156,18 +159,35 @@ void FreedesktopNotifications::remember(const QString &payload, quint32 id)
     m_payloadById.insert(id, payload);
 }
 
+void FreedesktopNotifications::onActivationToken(uint id, const QString &token)
+{
+    // Only for a popup of ours, and one token each: what the service sends
+    // here stays bounded by the popups on screen.
+    if (!m_payloadById.contains(id)) {
+        return;
+    }
+    if (!ActivationToken::isWellFormed(token)) {
+        qCDebug(lcNotifications) << "the notification service sent a malformed activation token; the click goes without it";
+        return;
+    }
+    m_activationTokenById.insert(id, token);
+}
+
 void FreedesktopNotifications::onActionInvoked(uint id, const QString &actionKey)
 {
+    // A token belongs to the one action it was sent ahead of.
+    const QString activationToken = m_activationTokenById.take(id);
     if (actionKey != defaultAction) {
         return;
     }
     if (const auto payload = m_payloadById.constFind(id); payload != m_payloadById.cend()) {
-        Q_EMIT activated(*payload);
+        Q_EMIT activated(*payload, activationToken);
     }
 }
 
 void FreedesktopNotifications::onNotificationClosed(uint id, uint /*reason*/)
 {
+    m_activationTokenById.remove(id);
     if (const auto payload = m_payloadById.find(id); payload != m_payloadById.end()) {
         m_idByPayload.remove(*payload);
         m_payloadById.erase(payload);

@@ -25,6 +25,7 @@ public:
     QCoro::Task<> show(DesktopNotification notification) override;
 
 private Q_SLOTS:
+    void onActivationToken(uint id, const QString &token);
     void onActionInvoked(uint id, const QString &actionKey);
     void onNotificationClosed(uint id, uint /*reason*/);
 
@@ -38,6 +39,9 @@ private:
     bool m_bodyMarkup = false;
     QHash<QString, quint32> m_idByPayload;
     QHash<quint32, QString> m_payloadById;
+    // The token the service sent ahead of the action invoked on that popup,
+    // kept until that action arrives or the popup closes.
+    QHash<quint32, QString> m_activationTokenById;
     // Payloads with a Notify call on its way; the value is a newer notification
     // for the same payload that must follow once the call has told its id.
     QHash<QString, std::optional<DesktopNotification>> m_inFlight;

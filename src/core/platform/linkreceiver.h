@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 // Delivers every link opened with the client's scheme, also while it runs.
@@ -12,5 +13,7 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    void linkReceived(const QUrl &link);
+    // `activationToken` lets the window come forward for the link (see
+    // ActivationToken); empty when none came with it.
+    void linkReceived(const QUrl &link, const QString &activationToken);
 };

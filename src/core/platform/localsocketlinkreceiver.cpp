@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QMetaMethod>
 #include <QTimer>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -17,12 +18,44 @@ constexpr int handOverTimeoutMs = 3000;
 // refusal for a link that is delivered after all.
 constexpr int acknowledgementTimeoutMs = 10000;
 constexpr auto acknowledgement = "ok\n";
+// Between the link and the token; neither a link's encoded form nor a token holds one.
+constexpr char tokenSeparator = '\t';
 
 bool isListening(const QString &serverName)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
     return socket.waitForConnected(handOverTimeoutMs);
+}
+
+struct Request {
+    QUrl link; // empty: a request for the window
+    QString activationToken;
+};
+
+// One line without its end; nothing unless every part is as a sender writes it.
+std::optional<Request> parseLine(const QByteArray &line)
+{
+    const qsizetype separator = line.indexOf(tokenSeparator);
+    const QByteArray linkText = separator < 0 ? line : line.first(separator);
+    Request request;
+    if (separator >= 0) {
+        request.activationToken = QString::fromLatin1(line.sliced(separator + 1));
+        if (!ActivationToken::isWellFormed(request.activationToken)) {
+            return std::nullopt;
+        }
+    }
+    if (linkText.isEmpty()) {
+        return request;
+    }
+    if (linkText.size() > LocalSocketLinkReceiver::maxLinkBytes) {
+        return std::nullopt;
+    }
+    request.link = QUrl::fromEncoded(linkText, QUrl::StrictMode);
+    if (!request.link.isValid() || request.link.scheme() != u"mingjiujiu"_s) {
+        return std::nullopt;
+    }
+    return request;
 }
 }
 
@@ -38,7 +71,7 @@ QString LocalSocketLinkReceiver::defaultServerName()
     return LinkServerIdentity::serverName();
 }
 
-LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QString &serverName, const QUrl &link)
+LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QString &serverName, const QUrl &link, const QString &activationToken)
 {
     const QByteArray text = link.toString(QUrl::FullyEncoded).toUtf8();
     QLocalSocket socket;
@@ -50,16 +83,25 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
         qCWarning(lcLinks) << "the link server" << serverName << "belongs to another user; nothing is handed to it";
         return HandOver::Refused;
     }
-    if (text.size() > maxLinkBytes || text.contains('\n')) {
+    if (text.size() > maxLinkBytes || text.contains('\n') || text.contains(tokenSeparator)
+        || (!activationToken.isEmpty() && !ActivationToken::isWellFormed(activationToken))) {
         return HandOver::Refused;
     }
-    socket.write(text + '\n');
+    socket.write(activationToken.isEmpty() ? text + '\n' : text + tokenSeparator + activationToken.toLatin1() + '\n');
     QByteArray answer;
     while (socket.state() == QLocalSocket::ConnectedState && !answer.endsWith('\n') && socket.waitForReadyRead(acknowledgementTimeoutMs)) {
         answer += socket.readAll();
     }
     answer += socket.readAll();
-    return answer == acknowledgement ? HandOver::Delivered : HandOver::Refused;
+    if (answer == acknowledgement) {
+        return HandOver::Delivered;
+    }
+    // A client from before activation tokens closes the connection on a line
+    // that carries one, without a word; the line without it, it takes.
+    if (!activationToken.isEmpty() && answer.isEmpty() && socket.state() != QLocalSocket::ConnectedState) {
+        return handOver(serverName, link);
+    }
+    return HandOver::Refused;
 }
 
 bool LocalSocketLinkReceiver::listen(const QString &serverName)
@@ -75,13 +117,13 @@ bool LocalSocketLinkReceiver::listen(const QString &serverName)
     return m_server.listen(serverName);
 }
 
-void LocalSocketLinkReceiver::deliver(const QUrl &link)
+void LocalSocketLinkReceiver::deliver(const QUrl &link, const QString &activationToken)
 {
     if (!link.isValid()) {
         return;
     }
     if (isSignalConnected(QMetaMethod::fromSignal(&LinkReceiver::linkReceived))) {
-        Q_EMIT linkReceived(link);
+        Q_EMIT linkReceived(link, activationToken);
         return;
     }
     // Nobody takes links yet (the client is still loading its session): the
@@ -89,7 +131,7 @@ void LocalSocketLinkReceiver::deliver(const QUrl &link)
     if (m_waiting.size() == maxWaitingLinks) {
         m_waiting.removeFirst();
     }
-    m_waiting.append(link);
+    m_waiting.append({link, activationToken});
 }
 
 void LocalSocketLinkReceiver::connectNotify(const QMetaMethod &signal)
@@ -102,8 +144,8 @@ void LocalSocketLinkReceiver::connectNotify(const QMetaMethod &signal)
 
 void LocalSocketLinkReceiver::deliverWaiting()
 {
-    for (const QUrl &link : std::exchange(m_waiting, {})) {
-        deliver(link);
+    for (const WaitingLink &waiting : std::exchange(m_waiting, {})) {
+        deliver(waiting.link, waiting.activationToken);
     }
 }
 
@@ -115,26 +157,25 @@ void LocalSocketLinkReceiver::accept()
         QTimer::singleShot(handOverTimeoutMs, socket, &QLocalSocket::abort);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > maxLinkBytes) {
+                if (socket->bytesAvailable() >= maxLineBytes) {
                     socket->abort();
                 }
                 return;
             }
-            const QByteArray line = socket->readLine(maxLinkBytes + 2);
-            if (line == "\n") {
-                socket->write(acknowledgement);
-                socket->disconnectFromServer();
-                Q_EMIT activationRequested();
-                return;
-            }
-            const QUrl link = QUrl::fromEncoded(line.chopped(1), QUrl::StrictMode);
-            if (!line.endsWith('\n') || !link.isValid() || link.scheme() != u"mingjiujiu"_s) {
+            // A longer line comes out cut short, without its end.
+            const QByteArray line = socket->readLine(maxLineBytes + 1);
+            const std::optional<Request> request = line.endsWith('\n') ? parseLine(line.chopped(1)) : std::nullopt;
+            if (!request) {
                 socket->abort();
                 return;
             }
             socket->write(acknowledgement);
             socket->disconnectFromServer();
-            deliver(link);
+            if (request->link.isEmpty()) {
+                Q_EMIT activationRequested(request->activationToken);
+            } else {
+                deliver(request->link, request->activationToken);
+            }
         });
     }
 }

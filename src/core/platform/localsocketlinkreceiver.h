@@ -1,21 +1,26 @@
 #pragma once
 
+#include "platform/activationtoken.h"
 #include "platform/linkreceiver.h"
 
 #include <QLocalServer>
 
 // Keeps the client to one process per user. The first process listens on a
 // user-only local socket (a named pipe on Windows); a later one hands its link
-// over, only to a server of the same user, and exits. Each
-// connection carries one line of at most maxLinkBytes: a mingjiujiu link, or
-// nothing at all to ask for the window. The receiver answers "ok\n" once it has
-// acted on the line and closes the connection without a word on anything else.
+// over, only to a server of the same user, and exits. Each connection carries
+// one line: a mingjiujiu link of at most maxLinkBytes, or nothing at all to ask
+// for the window, then optionally a tab and the activation token the later
+// process was started with. The receiver answers "ok\n" once it has acted on
+// the line and closes the connection without a word on anything else. Lines
+// without a token are what senders before tokens send, and stay valid.
 class LocalSocketLinkReceiver final : public LinkReceiver
 {
     Q_OBJECT
 
 public:
     static constexpr qsizetype maxLinkBytes = 8 * 1024;
+    // The link, the tab, the token and the line's end.
+    static constexpr qsizetype maxLineBytes = maxLinkBytes + 1 + ActivationToken::maxLength + 1;
 
     explicit LocalSocketLinkReceiver(QObject *parent = nullptr);
 
@@ -26,21 +31,23 @@ public:
     enum class HandOver { Delivered, Refused, NoReceiver };
 
     // Sends a link, or with an empty link a request for the window, to the
-    // process listening on serverName.
-    static HandOver handOver(const QString &serverName, const QUrl &link);
+    // process listening on serverName, with the activation token if one is
+    // given (to a client from before tokens, without it). Refused without
+    // sending anything when the link is too long or the token not well-formed.
+    static HandOver handOver(const QString &serverName, const QUrl &link, const QString &activationToken = QString());
 
     // Starts listening, in place of a socket left behind; false when another
     // process listens on serverName or the socket cannot be made.
     bool listen(const QString &serverName);
 
-    // Delivers a link this process was started with, as if it had been handed
-    // over. Links that arrive before anything is connected to linkReceived are
-    // kept (the latest maxWaitingLinks) and delivered once something is.
-    void deliver(const QUrl &link);
+    // Delivers a link as if it had been handed over. Links that arrive before
+    // anything is connected to linkReceived are kept (the latest
+    // maxWaitingLinks) and delivered once something is.
+    void deliver(const QUrl &link, const QString &activationToken);
 
 Q_SIGNALS:
     // A later process was started without a link: the person wants the window.
-    void activationRequested();
+    void activationRequested(const QString &activationToken);
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
@@ -48,9 +55,14 @@ protected:
 private:
     static constexpr qsizetype maxWaitingLinks = 16;
 
+    struct WaitingLink {
+        QUrl link;
+        QString activationToken;
+    };
+
     void accept();
     void deliverWaiting();
 
     QLocalServer m_server;
-    QList<QUrl> m_waiting;
+    QList<WaitingLink> m_waiting;
 };

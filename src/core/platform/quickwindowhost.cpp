@@ -1,5 +1,7 @@
 #include "platform/quickwindowhost.h"
 
+#include "platform/activationtoken.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +14,7 @@ QuickWindowHost::QuickWindowHost(QQuickWindow *window, std::function<void()> qui
     : WindowHost(parent)
     , m_window(window)
     , m_quit(std::move(quit))
+    , m_takesActivationTokens(QGuiApplication::platformName().startsWith(u"wayland"_s))
 {
     if (m_window) {
         m_window->installEventFilter(this);
@@ -76,12 +79,13 @@ void QuickWindowHost::hide()
     }
 }
 
-void QuickWindowHost::focus()
+void QuickWindowHost::focus(const QString &activationToken)
 {
-    if (m_window) {
-        m_window->raise();
-        m_window->requestActivate();
+    if (!m_window) {
+        return;
     }
+    m_window->raise();
+    ActivationToken::activateWith(m_takesActivationTokens ? activationToken : QString(), [this] { m_window->requestActivate(); });
 }
 
 void QuickWindowHost::minimize()

@@ -26,7 +26,7 @@ public:
     void restore() override;
     void show() override;
     void hide() override;
-    void focus() override;
+    void focus(const QString &activationToken) override;
     void minimize() override;
     [[nodiscard]] bool canMinimize() const override;
     void setCloseBlocked(bool blocked) override;
@@ -38,5 +38,8 @@ protected:
 private:
     QPointer<QQuickWindow> m_window;
     std::function<void()> m_quit;
+    // Only Qt's Wayland platform takes activation tokens; elsewhere nothing
+    // about activating the window changes.
+    bool m_takesActivationTokens;
     bool m_closeBlocked = false;
 };

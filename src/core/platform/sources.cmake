@@ -7,6 +7,7 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/preferencesstore.h
     platform/settingspreferencesstore.h platform/settingspreferencesstore.cpp
     platform/windowhost.h
+    platform/activationtoken.h platform/activationtoken.cpp
     platform/quickwindowhost.h platform/quickwindowhost.cpp
     platform/trayicon.h
     platform/systemtrayicon.h platform/systemtrayicon.cpp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 // The main window as the window manager sees it. DesktopWindow and the tray
 // shell drive it; tests drive a fake that records the calls.
@@ -16,7 +17,10 @@ public:
     virtual void restore() = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
-    virtual void focus() = 0;
+    // `activationToken` is the desktop's permission to bring the window
+    // forward (see ActivationToken), empty where none came with the request;
+    // platforms that need none ignore it.
+    virtual void focus(const QString &activationToken) = 0;
     virtual void minimize() = 0;
     // False where the platform has nothing to minimise into.
     [[nodiscard]] virtual bool canMinimize() const = 0;

@@ -236,6 +236,6 @@ bool WindowsNotifications::registerIdentity() const
 void WindowsNotifications::onTrayMessageClicked()
 {
     if (m_balloonPayload) {
-        Q_EMIT activated(*m_balloonPayload);
+        Q_EMIT activated(*m_balloonPayload, QString());
     }
 }

@@ -28,7 +28,7 @@ void ToastActivationRelay::activate(const QString &payload)
     const std::lock_guard lock(m_mutex);
     if (m_target) {
         QMetaObject::invokeMethod(
-            m_target, [target = m_target, payload] { Q_EMIT target->activated(payload); }, Qt::QueuedConnection);
+            m_target, [target = m_target, payload] { Q_EMIT target->activated(payload, QString()); }, Qt::QueuedConnection);
     }
 }
 

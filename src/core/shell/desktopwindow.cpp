@@ -1,5 +1,6 @@
 #include "shell/desktopwindow.h"
 
+#include "logging/logcategories.h"
 #include "platform/windowhost.h"
 
 DesktopWindow::DesktopWindow(WindowHost *host, QObject *parent)
@@ -8,14 +9,15 @@ DesktopWindow::DesktopWindow(WindowHost *host, QObject *parent)
 {
 }
 
-void DesktopWindow::show()
+void DesktopWindow::show(const QString &activationToken)
 {
+    qCDebug(lcShell) << "bringing the window forward," << (activationToken.isEmpty() ? "without" : "with") << "an activation token";
     m_host->setSkipTaskbar(false);
     if (m_host->isMinimized()) {
         m_host->restore();
     }
     m_host->show();
-    m_host->focus();
+    m_host->focus(activationToken);
 }
 
 void DesktopWindow::hide()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class WindowHost;
 
@@ -13,8 +14,9 @@ class DesktopWindow : public QObject
 public:
     explicit DesktopWindow(WindowHost *host, QObject *parent = nullptr);
 
-    // Back into the taskbar, out of minimized, shown, raised and focused.
-    Q_INVOKABLE void show();
+    // Back into the taskbar, out of minimized, shown, raised and focused;
+    // with the activation token that came with the request, if any.
+    Q_INVOKABLE void show(const QString &activationToken = QString());
     // Out of the taskbar and hidden.
     Q_INVOKABLE void hide();
 

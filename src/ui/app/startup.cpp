@@ -95,7 +95,9 @@ bool ClientStartup::showWindow()
     // gets its tray and the network's state.
     QTimer::singleShot(trayLatest, this, &ClientStartup::completeStartup);
     m_windowHost->show();
-    m_windowHost->focus();
+    // A token the launcher started this process with is in the environment,
+    // where Qt's Wayland platform takes it from by itself.
+    m_windowHost->focus(QString());
     return true;
 }
 
@@ -116,11 +118,12 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
 {
     QPointer<ClientStartup> self(this);
     // A click on a notification brings the window forward, also from the tray.
-    m_notifications = std::make_unique<NotificationService>(m_platform.notifications.get(), [window = QPointer<DesktopWindow>(m_desktopWindow.get())] {
+    auto showWindow = [window = QPointer<DesktopWindow>(m_desktopWindow.get())](const QString &activationToken) {
         if (window) {
-            window->show();
+            window->show(activationToken);
         }
-    });
+    };
+    m_notifications = std::make_unique<NotificationService>(m_platform.notifications.get(), std::move(showWindow));
     co_await m_notifications->initialize();
     if (!self) {
         co_return;

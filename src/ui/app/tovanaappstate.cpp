@@ -24,7 +24,7 @@ TovanaAppState::TovanaAppState(const Services &services, QObject *parent)
     chooseScreen();
 }
 
-void TovanaAppState::handleAuthorizationLink(const QUrl &link)
+void TovanaAppState::handleAuthorizationLink(const QUrl &link, const QString &activationToken)
 {
     std::optional<AuthorizationRequest> request = AuthorizationRequest::tryParse(link);
     if (!request) {
@@ -33,7 +33,7 @@ void TovanaAppState::handleAuthorizationLink(const QUrl &link)
         return;
     }
     setPendingRequest(std::move(request));
-    m_window->show();
+    m_window->show(activationToken);
 }
 
 void TovanaAppState::finishAuthorization()

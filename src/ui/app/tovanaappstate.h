@@ -64,8 +64,9 @@ public:
     [[nodiscard]] const std::optional<AuthorizationRequest> &pendingRequest() const { return m_pendingRequest; }
 
     // Takes a link in: a valid request becomes the pending one, replacing any
-    // other, and brings the window forward; anything else is dropped.
-    void handleAuthorizationLink(const QUrl &link);
+    // other, and brings the window forward (with the activation token that
+    // came with the link, if any); anything else is dropped.
+    void handleAuthorizationLink(const QUrl &link, const QString &activationToken = QString());
     // The pending request is over: the consent or quick account page is done
     // with it, or the person gave it up on the sign-in page.
     Q_INVOKABLE void finishAuthorization();

@@ -53,7 +53,7 @@ void TestNotificationService::messageBecomesNotification()
     QFETCH(QString, body);
     QFETCH(QString, payload);
     FakeDesktopNotifications platform;
-    NotificationService service(&platform, [] {});
+    NotificationService service(&platform, [](const QString &) {});
     awaitTask(service.initialize());
     QVERIFY(service.isEnabled());
 
@@ -102,7 +102,7 @@ void TestNotificationService::nothingShownWithoutRegistration()
     QFETCH(bool, accepts);
     FakeDesktopNotifications platform;
     platform.accepts = accepts;
-    NotificationService service(&platform, [] {});
+    NotificationService service(&platform, [](const QString &) {});
     if (initialize) {
         awaitTask(service.initialize());
         QCOMPARE(platform.registrations, 1);
@@ -121,7 +121,7 @@ void TestNotificationService::aServiceStartingLaterIsRegisteredWith()
 {
     FakeDesktopNotifications platform;
     platform.accepts = false;
-    NotificationService service(&platform, [] {});
+    NotificationService service(&platform, [](const QString &) {});
     awaitTask(service.initialize());
     QVERIFY(!service.isEnabled());
 
@@ -137,16 +137,17 @@ void TestNotificationService::aServiceStartingLaterIsRegisteredWith()
     QCOMPARE(platform.registrations, 2);
 }
 
+// Every click runs it, with the activation token that came with that click.
 void TestNotificationService::clickRunsOnActivate()
 {
     FakeDesktopNotifications platform;
-    int activations = 0;
-    NotificationService service(&platform, [&activations] { ++activations; });
+    QStringList activations;
+    NotificationService service(&platform, [&activations](const QString &activationToken) { activations.append(activationToken); });
     awaitTask(service.initialize());
 
-    platform.click(u"m-1"_s);
+    platform.click(u"m-1"_s, u"token-1"_s);
     platform.click(u"someone else's payload"_s);
-    QCOMPARE(activations, 2);
+    QCOMPARE(activations, (QStringList{u"token-1"_s, QString()}));
 }
 
 void TestNotificationService::memberThatIsNoTextThrowsBeforeShowing_data()
@@ -163,7 +164,7 @@ void TestNotificationService::memberThatIsNoTextThrowsBeforeShowing()
 {
     QFETCH(QJsonObject, record);
     FakeDesktopNotifications platform;
-    NotificationService service(&platform, [] {});
+    NotificationService service(&platform, [](const QString &) {});
     awaitTask(service.initialize());
 
     QVERIFY_THROWS_EXCEPTION(ServiceFormatError, awaitTask(service.showMessage(record)));
@@ -174,7 +175,7 @@ void TestNotificationService::refusalOfThePlatformReachesTheCaller()
 {
     FakeDesktopNotifications platform;
     platform.fails = true;
-    NotificationService service(&platform, [] {});
+    NotificationService service(&platform, [](const QString &) {});
     awaitTask(service.initialize());
 
     QVERIFY_THROWS_EXCEPTION(DesktopNotificationError, awaitTask(service.showMessage(record(R"({"id": "m-1"})"))));

@@ -1,11 +1,16 @@
 #include "awaittask.h"
+#include "fakeplatform.h"
+#include "notifications/notificationservice.h"
+#include "platform/activationtoken.h"
 #include "platform/freedesktopnotifications.h"
 #include "privatebus.h"
+#include "shell/desktopwindow.h"
 #include "testnotificationserver.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +36,8 @@ private Q_SLOTS:
     void bodyIsShownAsTheTextItIs();
     void onlyTheDefaultActionOfOurPopupsActivates_data();
     void onlyTheDefaultActionOfOurPopupsActivates();
+    void clickBringsTheWindowForwardWithItsToken_data();
+    void clickBringsTheWindowForwardWithItsToken();
     void refusedNotifyThrowsAndLeavesNoTrace();
     void registrationFailsQuicklyWithoutService_data();
     void registrationFailsQuicklyWithoutService();
@@ -218,6 +225,70 @@ void TestFreedesktopNotifications::onlyTheDefaultActionOfOurPopupsActivates()
         payloads.append(arguments.first().toString());
     }
     QCOMPARE(payloads, activated);
+}
+
+enum class TokenSent { None, AheadOfTheClick, AheadOfAnotherAction, ForAnotherPopup, ByAnotherBusClient };
+
+void TestFreedesktopNotifications::clickBringsTheWindowForwardWithItsToken_data()
+{
+    QTest::addColumn<TokenSent>("sent");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("received"); // by the window host with the click on popup 1
+
+    const QString token = u"2c8e5b7f-0d4a-4e61-b3a9-5f7c1d2e8a90"_s;
+    QTest::addRow("no token") << TokenSent::None << QString() << QString();
+    QTest::addRow("token ahead of the click") << TokenSent::AheadOfTheClick << token << token;
+    QTest::addRow("token at its cap") << TokenSent::AheadOfTheClick << QString(ActivationToken::maxLength, u'~') << QString(ActivationToken::maxLength, u'~');
+    QTest::addRow("token over its cap") << TokenSent::AheadOfTheClick << QString(ActivationToken::maxLength + 1, u't') << QString();
+    QTest::addRow("control character in the token") << TokenSent::AheadOfTheClick << u"tok\nen"_s << QString();
+    QTest::addRow("token beyond ASCII") << TokenSent::AheadOfTheClick << u"令牌"_s << QString();
+    QTest::addRow("token used up by another action") << TokenSent::AheadOfAnotherAction << token << QString();
+    QTest::addRow("token of another popup") << TokenSent::ForAnotherPopup << token << QString();
+    QTest::addRow("token from a bus client that is not the server") << TokenSent::ByAnotherBusClient << token << QString();
+}
+
+// From the server's signals to the window: the click on a popup brings the
+// window forward with the token the server sent ahead of that click, and
+// with no other.
+void TestFreedesktopNotifications::clickBringsTheWindowForwardWithItsToken()
+{
+    QFETCH(TokenSent, sent);
+    QFETCH(QString, token);
+    QFETCH(QString, received);
+    FakeWindowHost host;
+    DesktopWindow window(&host);
+    NotificationService service(m_client.get(), [&window](const QString &activationToken) { window.show(activationToken); });
+    awaitTask(service.initialize());
+    QVERIFY(service.isEnabled());
+    awaitTask(service.showMessage(QJsonObject{{u"id"_s, u"m-1"_s}}));
+    awaitTask(service.showMessage(QJsonObject{{u"id"_s, u"m-2"_s}}));
+
+    switch (sent) {
+    case TokenSent::None:
+        break;
+    case TokenSent::AheadOfTheClick:
+        Q_EMIT m_server->ActivationToken(1, token);
+        break;
+    case TokenSent::AheadOfAnotherAction:
+        Q_EMIT m_server->ActivationToken(1, token);
+        Q_EMIT m_server->ActionInvoked(1, u"other"_s);
+        break;
+    case TokenSent::ForAnotherPopup:
+        Q_EMIT m_server->ActivationToken(2, token);
+        break;
+    case TokenSent::ByAnotherBusClient: {
+        QDBusConnection intruder = connection(u"intruder"_s);
+        QDBusMessage forged = QDBusMessage::createSignal(u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"ActivationToken"_s);
+        forged << 1u << token;
+        QVERIFY(intruder.send(forged));
+        // A blocking call behind it: the bus has routed the signal before it answers.
+        QVERIFY(intruder.interface()->isServiceRegistered(u"org.freedesktop.Notifications"_s).value());
+        break;
+    }
+    }
+    m_server->click(1);
+    QTRY_COMPARE_WITH_TIMEOUT(host.activationTokens.size(), 1, 5000);
+    QCOMPARE(host.activationTokens.first(), received);
 }
 
 void TestFreedesktopNotifications::refusedNotifyThrowsAndLeavesNoTrace()

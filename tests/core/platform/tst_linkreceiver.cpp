@@ -1,7 +1,9 @@
+#include "platform/activationtoken.h"
 #include "platform/localsocketlinkreceiver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -17,6 +19,8 @@ using namespace std::chrono_literals;
 
 using HandOver = LocalSocketLinkReceiver::HandOver;
 using Chunks = QList<QByteArray>;
+// What the receiver makes of a line: a link, a request for the window, or nothing.
+enum class Outcome { Link, Window, Refused };
 
 namespace QTest
 {
@@ -52,6 +56,8 @@ constexpr int handOverLimitMs = 2000;
 const QByteArray validLink = "mingjiujiu://authorize?client_id=app1&redirect_uri=demoapp%3A%2F%2Fcb&state=s1&code_challenge=c1"
                              "&code_challenge_method=S256";
 
+constexpr qsizetype tokenCap = ActivationToken::maxLength;
+
 // A mingjiujiu link of exactly `size` encoded bytes.
 QByteArray linkOfSize(qsizetype size)
 {
@@ -61,9 +67,10 @@ QByteArray linkOfSize(qsizetype size)
 
 // handOver() blocks its thread; run it on another one so that this thread's
 // event loop serves the receiver meanwhile.
-HandOver handOverFromThread(const QString &serverName, const QUrl &link)
+HandOver handOverFromThread(const QString &serverName, const QUrl &link, const QString &activationToken = QString())
 {
-    auto result = std::async(std::launch::async, [serverName, link] { return LocalSocketLinkReceiver::handOver(serverName, link); });
+    auto result
+        = std::async(std::launch::async, [serverName, link, activationToken] { return LocalSocketLinkReceiver::handOver(serverName, link, activationToken); });
     while (result.wait_for(0ms) != std::future_status::ready) {
         QTest::qWait(5);
     }
@@ -204,76 +211,105 @@ private Q_SLOTS:
         }
     }
 
+    // Links and requests for the window, each with or without the activation
+    // token of the later start; what the receiver would refuse is not sent.
     void handOver_data()
     {
         QTest::addColumn<QUrl>("link");
+        QTest::addColumn<QString>("token");
         QTest::addColumn<HandOver>("result");
-        QTest::addColumn<bool>("delivered");
 
-        QTest::addRow("authorization link") << QUrl::fromEncoded(validLink, QUrl::StrictMode) << HandOver::Delivered << true;
+        const QUrl authorization = QUrl::fromEncoded(validLink, QUrl::StrictMode);
+        QTest::addRow("authorization link") << authorization << QString() << HandOver::Delivered;
         QTest::addRow("escapes, plus signs and UTF-8 survive")
-            << QUrl::fromEncoded(validLink + "&username=%E5%BC%A0+%2B%26%3D&email=a%40b", QUrl::StrictMode) << HandOver::Delivered << true;
-        QTest::addRow("link at the size cap") << QUrl::fromEncoded(linkOfSize(cap), QUrl::StrictMode) << HandOver::Delivered << true;
-        QTest::addRow("link over the size cap") << QUrl::fromEncoded(linkOfSize(cap + 1), QUrl::StrictMode) << HandOver::Refused << false;
-        QTest::addRow("link of another scheme") << QUrl(u"https://example.org/authorize?state=s1"_s) << HandOver::Refused << false;
+            << QUrl::fromEncoded(validLink + "&username=%E5%BC%A0+%2B%26%3D&email=a%40b", QUrl::StrictMode) << QString() << HandOver::Delivered;
+        QTest::addRow("link at the size cap") << QUrl::fromEncoded(linkOfSize(cap), QUrl::StrictMode) << QString() << HandOver::Delivered;
+        QTest::addRow("link over the size cap") << QUrl::fromEncoded(linkOfSize(cap + 1), QUrl::StrictMode) << QString() << HandOver::Refused;
+        QTest::addRow("link of another scheme") << QUrl(u"https://example.org/authorize?state=s1"_s) << QString() << HandOver::Refused;
+        QTest::addRow("window") << QUrl() << QString() << HandOver::Delivered;
+        QTest::addRow("link with a token") << authorization << u"kwin-2f1c9a7e-5a0b"_s << HandOver::Delivered;
+        QTest::addRow("window with a token") << QUrl() << u"kwin-2f1c9a7e-5a0b"_s << HandOver::Delivered;
+        QTest::addRow("link and token at their caps") << QUrl::fromEncoded(linkOfSize(cap), QUrl::StrictMode) << QString(tokenCap, u'~') << HandOver::Delivered;
+        QTest::addRow("token over its cap") << authorization << QString(tokenCap + 1, u't') << HandOver::Refused;
+        QTest::addRow("token with a tab") << QUrl() << u"to\tken"_s << HandOver::Refused;
+        QTest::addRow("token with a line break") << authorization << u"to\nken"_s << HandOver::Refused;
+        QTest::addRow("token beyond ASCII") << QUrl() << u"tök"_s << HandOver::Refused;
     }
 
     void handOver()
     {
         QFETCH(QUrl, link);
+        QFETCH(QString, token);
         QFETCH(HandOver, result);
-        QFETCH(bool, delivered);
 
         LocalSocketLinkReceiver receiver;
         QVERIFY(receiver.listen(m_serverName));
         QSignalSpy links(&receiver, &LinkReceiver::linkReceived);
         QSignalSpy activations(&receiver, &LocalSocketLinkReceiver::activationRequested);
 
-        QCOMPARE(handOverFromThread(m_serverName, link), result);
+        QCOMPARE(handOverFromThread(m_serverName, link, token), result);
         QTest::qWait(20);
-        QCOMPARE(activations.count(), 0);
-        if (delivered) {
-            QCOMPARE(links.count(), 1);
-            const QUrl received = links.at(0).at(0).toUrl();
-            QCOMPARE(received.toString(QUrl::FullyEncoded), link.toString(QUrl::FullyEncoded));
-        } else {
-            QCOMPARE(links.count(), 0);
+        const bool delivered = result == HandOver::Delivered;
+        QCOMPARE(links.count(), delivered && !link.isEmpty() ? 1 : 0);
+        QCOMPARE(activations.count(), delivered && link.isEmpty() ? 1 : 0);
+        if (!links.isEmpty()) {
+            QCOMPARE(links.at(0).at(0).toUrl().toString(QUrl::FullyEncoded), link.toString(QUrl::FullyEncoded));
+            QCOMPARE(links.at(0).at(1).toString(), token);
+        }
+        if (!activations.isEmpty()) {
+            QCOMPARE(activations.at(0).at(0).toString(), token);
         }
     }
 
-    void emptyHandOverAsksForTheWindow()
-    {
-        LocalSocketLinkReceiver receiver;
-        QVERIFY(receiver.listen(m_serverName));
-        QSignalSpy links(&receiver, &LinkReceiver::linkReceived);
-        QSignalSpy activations(&receiver, &LocalSocketLinkReceiver::activationRequested);
-
-        QCOMPARE(handOverFromThread(m_serverName, QUrl()), HandOver::Delivered);
-        QTRY_COMPARE(activations.count(), 1);
-        QCOMPARE(links.count(), 0);
-    }
-
-    // What a peer that does not use handOver() may send.
+    // What a peer that does not use handOver() may send, senders from before
+    // activation tokens among them.
     void rawLines_data()
     {
         QTest::addColumn<Chunks>("chunks");
-        QTest::addColumn<QByteArray>("delivered"); // the link expected, empty for none
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QByteArray>("link"); // the link delivered
+        QTest::addColumn<QString>("token"); // the token delivered with the link or the request for the window
 
-        QTest::addRow("line at the size cap") << Chunks{linkOfSize(cap) + '\n'} << linkOfSize(cap);
-        QTest::addRow("line written in pieces") << Chunks{validLink.left(20), validLink.mid(20) + '\n'} << validLink;
-        QTest::addRow("line one byte over the size cap") << Chunks{linkOfSize(cap + 1) + '\n'} << QByteArray();
-        QTest::addRow("long line") << Chunks{linkOfSize(cap * 4) + '\n'} << QByteArray();
-        QTest::addRow("long line in pieces, unfinished") << Chunks{linkOfSize(cap / 2), QByteArray(cap / 2, 'p'), QByteArray(cap / 2, 'p')} << QByteArray();
-        QTest::addRow("another scheme") << Chunks{"https://example.org/?state=s1\n"} << QByteArray();
-        QTest::addRow("relative reference") << Chunks{"authorize?state=s1\n"} << QByteArray();
-        QTest::addRow("broken escape") << Chunks{"mingjiujiu://authorize?state=%zz\n"} << QByteArray();
-        QTest::addRow("raw space") << Chunks{"mingjiujiu://authorize?state=a b\n"} << QByteArray();
+        const QByteArray token = "wlr-0123456789abcdef";
+        QTest::addRow("line at the size cap") << Chunks{linkOfSize(cap) + '\n'} << Outcome::Link << linkOfSize(cap) << QString();
+        QTest::addRow("line written in pieces") << Chunks{validLink.left(20), validLink.mid(20) + '\n'} << Outcome::Link << validLink << QString();
+        QTest::addRow("line one byte over the size cap") << Chunks{linkOfSize(cap + 1) + '\n'} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("long line") << Chunks{linkOfSize(cap * 4) + '\n'} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("long line in pieces, unfinished")
+            << Chunks{linkOfSize(cap / 2), QByteArray(cap / 2, 'p'), QByteArray(cap / 2, 'p')} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("another scheme") << Chunks{"https://example.org/?state=s1\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("relative reference") << Chunks{"authorize?state=s1\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("broken escape") << Chunks{"mingjiujiu://authorize?state=%zz\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("raw space") << Chunks{"mingjiujiu://authorize?state=a b\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("window") << Chunks{"\n"} << Outcome::Window << QByteArray() << QString();
+
+        QTest::addRow("link and token") << Chunks{validLink + '\t' + token + '\n'} << Outcome::Link << validLink << QString::fromLatin1(token);
+        QTest::addRow("window and token") << Chunks{'\t' + token + '\n'} << Outcome::Window << QByteArray() << QString::fromLatin1(token);
+        QTest::addRow("token written in pieces") << Chunks{validLink + "\twlr-", "0123456789abcdef\n"} << Outcome::Link << validLink
+                                                 << QString::fromLatin1(token);
+        QTest::addRow("every printable character") << Chunks{"\t !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~\n"} << Outcome::Window << QByteArray()
+                                                   << u" !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~"_s;
+        QTest::addRow("link and token at their caps") << Chunks{linkOfSize(cap) + '\t' + QByteArray(tokenCap, 't') + '\n'} << Outcome::Link << linkOfSize(cap)
+                                                      << QString(tokenCap, u't');
+        QTest::addRow("token one over its cap") << Chunks{validLink + '\t' + QByteArray(tokenCap + 1, 't') + '\n'} << Outcome::Refused << QByteArray()
+                                                << QString();
+        QTest::addRow("link over its cap, short token") << Chunks{linkOfSize(cap + 1) + '\t' + token + '\n'} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("empty token") << Chunks{validLink + "\t\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("window, empty token") << Chunks{"\t\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("control character in the token") << Chunks{"\tto\x01ken\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("DEL in the token") << Chunks{"\ttoken\x7f\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("line ended by CR LF") << Chunks{validLink + "\ttoken\r\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("UTF-8 in the token") << Chunks{"\tt\xc3\xb6ken\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("second tab") << Chunks{validLink + "\tto\tken\n"} << Outcome::Refused << QByteArray() << QString();
+        QTest::addRow("bad link before a good token") << Chunks{"https://example.org/\t" + token + '\n'} << Outcome::Refused << QByteArray() << QString();
     }
 
     void rawLines()
     {
         QFETCH(Chunks, chunks);
-        QFETCH(QByteArray, delivered);
+        QFETCH(Outcome, outcome);
+        QFETCH(QByteArray, link);
+        QFETCH(QString, token);
 
         LocalSocketLinkReceiver receiver;
         QVERIFY(receiver.listen(m_serverName));
@@ -282,15 +318,56 @@ private Q_SLOTS:
 
         const Exchange result = exchange(m_serverName, chunks);
         QVERIFY2(result.closed, "the receiver keeps the connection open");
-        QCOMPARE(activations.count(), 0);
-        if (delivered.isEmpty()) {
-            QCOMPARE(result.answer, QByteArray());
-            QCOMPARE(links.count(), 0);
-        } else {
-            QCOMPARE(result.answer, QByteArray("ok\n"));
-            QCOMPARE(links.count(), 1);
-            QCOMPARE(links.at(0).at(0).toUrl().toEncoded(), delivered);
+        QCOMPARE(result.answer, outcome == Outcome::Refused ? QByteArray() : QByteArray("ok\n"));
+        QCOMPARE(links.count(), outcome == Outcome::Link ? 1 : 0);
+        QCOMPARE(activations.count(), outcome == Outcome::Window ? 1 : 0);
+        if (outcome == Outcome::Link) {
+            QCOMPARE(links.at(0).at(0).toUrl().toEncoded(), link);
+            QCOMPARE(links.at(0).at(1).toString(), token);
+        } else if (outcome == Outcome::Window) {
+            QCOMPARE(activations.at(0).at(0).toString(), token);
         }
+    }
+
+    // A client from before activation tokens still runs while a newer one is
+    // started (after an update). It reads a line as the link alone and closes
+    // the connection on anything that is no link; the line without the token
+    // reaches it all the same.
+    void aClientFromBeforeTokensStillTakesTheLine_data()
+    {
+        QTest::addColumn<QUrl>("link");
+        QTest::addRow("link") << QUrl::fromEncoded(validLink, QUrl::StrictMode);
+        QTest::addRow("window") << QUrl();
+    }
+
+    void aClientFromBeforeTokensStillTakesTheLine()
+    {
+        QFETCH(QUrl, link);
+        QLocalServer older;
+        QVERIFY(older.listen(m_serverName));
+        QByteArrayList lines;
+        connect(&older, &QLocalServer::newConnection, &older, [&older, &lines] {
+            QLocalSocket *socket = older.nextPendingConnection();
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, socket, [socket, &lines] {
+                if (!socket->canReadLine()) {
+                    return;
+                }
+                const QByteArray line = socket->readLine();
+                lines.append(line);
+                const QUrl received = QUrl::fromEncoded(line.chopped(1), QUrl::StrictMode);
+                if (line != "\n" && (!received.isValid() || received.scheme() != u"mingjiujiu"_s)) {
+                    socket->abort();
+                    return;
+                }
+                socket->write("ok\n");
+                socket->disconnectFromServer();
+            });
+        });
+
+        QCOMPARE(handOverFromThread(m_serverName, link, u"token-1"_s), HandOver::Delivered);
+        const QByteArray text = link.toEncoded();
+        QCOMPARE(lines, (QByteArrayList{text + "\ttoken-1\n", text + '\n'}));
     }
 
     // The client connects to linkReceived only once its session is loaded; a
@@ -301,13 +378,15 @@ private Q_SLOTS:
         QVERIFY(receiver.listen(m_serverName));
         const QUrl first = QUrl::fromEncoded(validLink);
         const QUrl second = QUrl::fromEncoded(validLink + "&state=s2");
-        QCOMPARE(handOverFromThread(m_serverName, first), HandOver::Delivered);
+        QCOMPARE(handOverFromThread(m_serverName, first, u"token-1"_s), HandOver::Delivered);
         QCOMPARE(handOverFromThread(m_serverName, second), HandOver::Delivered);
 
         QSignalSpy links(&receiver, &LinkReceiver::linkReceived);
         QTRY_COMPARE(links.count(), 2);
         QCOMPARE(links.at(0).at(0).toUrl(), first);
+        QCOMPARE(links.at(0).at(1).toString(), u"token-1"_s);
         QCOMPARE(links.at(1).at(0).toUrl(), second);
+        QCOMPARE(links.at(1).at(1).toString(), QString());
         // Each only once; later links go straight through.
         QCOMPARE(handOverFromThread(m_serverName, first), HandOver::Delivered);
         QCOMPARE(links.count(), 3);
@@ -408,6 +487,67 @@ private Q_SLOTS:
         QCOMPARE(later.exitCode(), exitCode);
         QVERIFY2(elapsed < handOverLimitMs, qPrintable(u"the hand-over took %1 ms"_s.arg(elapsed)));
         QCOMPARE(m_firstClient->state(), QProcess::Running);
+    }
+
+    // The real client started a second time, by a launcher that gave it an
+    // activation token: the token goes over with the link or the request for
+    // the window; one that is not well-formed stays behind and the rest
+    // still goes. This test plays the running client.
+    void laterStartHandsOverItsActivationToken_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<std::optional<QString>>("environment"); // XDG_ACTIVATION_TOKEN, if set
+        QTest::addColumn<QString>("token"); // what the running client receives
+
+        const QString token = u"e0b8f4c2-6d1a-4b7e-9a3f-1c2d3e4f5a6b"_s;
+        QTest::addRow("window") << QStringList{} << std::optional(token) << token;
+        QTest::addRow("link") << QStringList{QString::fromLatin1(validLink)} << std::optional(token) << token;
+        QTest::addRow("no token") << QStringList{} << std::optional<QString>() << QString();
+        QTest::addRow("token over its cap") << QStringList{QString::fromLatin1(validLink)} << std::optional(QString(tokenCap + 1, u't')) << QString();
+        QTest::addRow("control character in the token") << QStringList{} << std::optional(u"tok"_s + QChar(0x1b) + u"en"_s) << QString();
+    }
+
+    void laterStartHandsOverItsActivationToken()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(std::optional<QString>, environment);
+        QFETCH(QString, token);
+
+        QTemporaryDir home;
+        const QString runtime = home.path() + u"/runtime"_s;
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        LocalSocketLinkReceiver running;
+        QVERIFY(running.listen(runtime + u"/tovana-links"_s));
+        QSignalSpy links(&running, &LinkReceiver::linkReceived);
+        QSignalSpy activations(&running, &LocalSocketLinkReceiver::activationRequested);
+
+        QProcessEnvironment processEnvironment = clientEnvironment();
+        processEnvironment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+        processEnvironment.remove(u"XDG_ACTIVATION_TOKEN"_s);
+        if (environment) {
+            processEnvironment.insert(u"XDG_ACTIVATION_TOKEN"_s, *environment);
+        }
+        QProcess later;
+        later.setProcessEnvironment(processEnvironment);
+        later.setProcessChannelMode(QProcess::ForwardedChannels);
+        QSignalSpy finished(&later, &QProcess::finished);
+        later.start(QStringLiteral(TOVANA_EXECUTABLE), arguments);
+        // Not waitForFinished(): this thread's event loop must answer the hand-over.
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+
+        if (arguments.isEmpty()) {
+            QCOMPARE(links.count(), 0);
+            QCOMPARE(activations.count(), 1);
+            QCOMPARE(activations.at(0).at(0).toString(), token);
+        } else {
+            QCOMPARE(activations.count(), 0);
+            QCOMPARE(links.count(), 1);
+            QCOMPARE(links.at(0).at(0).toUrl().toEncoded(), validLink);
+            QCOMPARE(links.at(0).at(1).toString(), token);
+        }
     }
 
     // A client that can neither take links nor hand its start to a running

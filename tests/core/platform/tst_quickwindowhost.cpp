@@ -1,8 +1,10 @@
+#include "platform/activationtoken.h"
 #include "platform/quickwindowhost.h"
 
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +22,17 @@ class QuickWindowHostTest : public QObject
         QuickWindowHost host{&window, [this] { ++quits; }};
     };
 
+    static std::optional<QByteArray> environmentToken()
+    {
+        if (!qEnvironmentVariableIsSet(ActivationToken::environmentVariable)) {
+            return std::nullopt;
+        }
+        return qgetenv(ActivationToken::environmentVariable);
+    }
+
 private Q_SLOTS:
+    void cleanup() { qunsetenv(ActivationToken::environmentVariable); }
+
     void closeFromTheWindowSystem_data()
     {
         QTest::addColumn<bool>("blocked");
@@ -97,6 +109,62 @@ private Q_SLOTS:
         const QRect frame = window.window.geometry();
         QCOMPARE(frame.left() - available.left(), available.right() - frame.right());
         QCOMPARE(frame.top() - available.top(), available.bottom() - frame.bottom());
+    }
+
+    // Where Qt's Wayland platform takes activation tokens from: set for the
+    // one activation that came with a token, gone after it whether or not
+    // the window system took it, and a token another part of Qt left there
+    // (the tray's) stays for the activation without one.
+    void activationTokenServesItsActivationOnly_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("taken"); // the window system reads and clears the variable, as Qt's Wayland platform does
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::addColumn<std::optional<QByteArray>>("during");
+        QTest::addColumn<std::optional<QByteArray>>("after");
+
+        const std::optional<QByteArray> none;
+        QTest::addRow("token, taken") << u"t1"_s << true << none << std::optional<QByteArray>("t1") << none;
+        QTest::addRow("token, not taken") << u"t1"_s << false << none << std::optional<QByteArray>("t1") << none;
+        QTest::addRow("token over a stale one") << u"t1"_s << false << std::optional<QByteArray>("stale") << std::optional<QByteArray>("t1") << none;
+        QTest::addRow("no token: the tray's stays for Qt")
+            << QString() << false << std::optional<QByteArray>("tray") << std::optional<QByteArray>("tray") << std::optional<QByteArray>("tray");
+        QTest::addRow("no token, none there") << QString() << false << none << none << none;
+    }
+
+    void activationTokenServesItsActivationOnly()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, taken);
+        QFETCH(std::optional<QByteArray>, before);
+        QFETCH(std::optional<QByteArray>, during);
+        QFETCH(std::optional<QByteArray>, after);
+        if (before) {
+            qputenv(ActivationToken::environmentVariable, *before);
+        }
+
+        QList<std::optional<QByteArray>> seen;
+        ActivationToken::activateWith(token, [&] {
+            seen.append(environmentToken());
+            if (taken) {
+                qunsetenv(ActivationToken::environmentVariable);
+            }
+        });
+        QCOMPARE(seen, QList{during});
+        QCOMPARE(environmentToken(), after);
+    }
+
+    // Qt's other platforms (X11, Windows, here the offscreen one) take no
+    // token: the window is activated as ever and the environment is left alone.
+    void otherPlatformsActivateAsEver()
+    {
+        Window window;
+        window.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+        qputenv(ActivationToken::environmentVariable, "launcher");
+        window.host.focus(u"t1"_s);
+        QCOMPARE(environmentToken(), std::optional<QByteArray>("launcher"));
+        QTRY_VERIFY(window.window.isActive());
     }
 
     // Under the offscreen platform there is no window manager to minimise into.

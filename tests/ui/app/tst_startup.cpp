@@ -32,7 +32,7 @@ public:
         co_return true;
     }
     QCoro::Task<> show(DesktopNotification) override { co_return; }
-    void click() { Q_EMIT activated(u"m-1"_s); }
+    void click() { Q_EMIT activated(u"m-1"_s, QString()); }
 
     std::function<void()> onRegister;
 };

@@ -104,6 +104,18 @@ private Q_SLOTS:
         QVERIFY(!state.hasPendingAuthorization());
     }
 
+    // The token a later start handed over with its link is the one the window
+    // comes forward with, for that link only.
+    void linksBringTheWindowForwardWithTheirToken()
+    {
+        Root root(today);
+        root.start();
+        root.links.deliver(link(u"s1"_s), u"token-1"_s);
+        root.links.deliver(link(u"s2"_s));
+        root.links.deliver(QUrl(u"mingjiujiu://login?x=1"_s), u"token-3"_s);
+        QCOMPARE(root.windowHost.activationTokens, (QStringList{u"token-1"_s, QString()}));
+    }
+
     void invalidLinksChangeNothing()
     {
         Root root(today);

@@ -102,7 +102,7 @@ inline QStringList idsOf(const MessageListModel &model)
 struct MessageCenterFixture {
     SignedInFixture f;
     FakeDesktopNotifications desktop;
-    NotificationService notifications{&desktop, [] {}};
+    NotificationService notifications{&desktop, [](const QString &) {}};
     FakeClipboard clipboard;
     FakeSystemResume systemResume;
     FakeNetworkReachability network;
