@@ -1,4 +1,4 @@
-#include "noticeplacement.h"
+#include "controls/noticeplacement.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
