@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class AuthorizationRequest;
@@ -63,8 +64,11 @@ public:
     // once the person is signed out and fails with ApiException (also when the
     // connection stays silent for three heartbeat periods), or with
     // StreamFormatError for a malformed body. Destroying the generator closes
-    // the connection. One listener per generator.
-    QCoro::AsyncGenerator<MessageEvent> messageEvents();
+    // the connection. One listener per generator. `lastEventId`, the stream id
+    // of the last event a previous stream delivered, asks the service to send
+    // what followed it first; empty for a first stream. `opened` is called
+    // each time the service has accepted the stream.
+    QCoro::AsyncGenerator<MessageEvent> messageEvents(QString lastEventId = {}, std::function<void()> opened = {});
 
 private:
     struct Answer {

@@ -11,6 +11,7 @@ namespace
 {
 constexpr QByteArrayView eventField = "event:";
 constexpr QByteArrayView dataField = "data:";
+constexpr QByteArrayView idField = "id:";
 
 bool isContinuationByte(char byte)
 {
@@ -148,6 +149,7 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
     }
     if (line.isEmpty()) {
         m_deliveredType = QString();
+        m_lastEventId = m_idBuffer;
         return std::nullopt;
     }
     if (line.startsWith(':')) {
@@ -159,7 +161,24 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
         return std::nullopt;
     }
     if (line.startsWith(dataField) && !m_deliveredType.isNull()) {
-        return readData(line.sliced(dataField.size()));
+        std::optional<MessageEvent> event = readData(line.sliced(dataField.size()));
+        if (event) {
+            // Taken on at once: whoever got this event has seen it, even if
+            // the connection breaks before the event's empty line.
+            m_lastEventId = m_idBuffer;
+            event->streamId = m_lastEventId;
+        }
+        return event;
+    }
+    if (line.startsWith(idField)) {
+        QByteArrayView value = line.sliced(idField.size());
+        if (value.startsWith(' ')) {
+            value = value.sliced(1);
+        }
+        // An id with a NUL in it is ignored, as browsers do.
+        if (!value.contains('\0')) {
+            m_idBuffer = QString::fromUtf8(value);
+        }
     }
     return std::nullopt;
 }

@@ -48,6 +48,10 @@ public:
     // Whether a comment line (":...", the service's keep-alive) was among the
     // lines next() has read.
     [[nodiscard]] bool heardComment() const { return m_heardComment; }
+    // The id of the last event read, as a reconnecting client sends it back
+    // in Last-Event-ID: the last "id:" field before the last event delivered
+    // or ended by an empty line. Empty while the service has named none.
+    [[nodiscard]] QString lastEventId() const { return m_lastEventId; }
 
 private:
     std::optional<QByteArrayView> takeLine();
@@ -62,6 +66,8 @@ private:
     bool m_skipLineFeed = false; // the last break was a CR: an LF right after it belongs to it
     bool m_finished = false;
     bool m_heardComment = false;
+    QString m_idBuffer; // the last "id:" field read, taken on at the event's end
+    QString m_lastEventId;
     // The type that data lines under the current event name deliver; null when
     // the name is not a message event, so data lines are ignored.
     QString m_deliveredType;

@@ -32,7 +32,7 @@ const QString brokenMessage = u"实时连接已断开，请检查网络"_s;
 class StreamAttempt
 {
 public:
-    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken, std::chrono::milliseconds silenceLimit)
+    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken, const QString &lastEventId, std::chrono::milliseconds silenceLimit)
         : m_network(std::make_unique<QNetworkAccessManager>())
     {
         QNetworkRequest request(url);
@@ -40,6 +40,9 @@ public:
         request.setRawHeader("Cache-Control", "no-cache");
         if (accessToken) {
             request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+        }
+        if (!lastEventId.isEmpty()) {
+            request.setRawHeader("Last-Event-ID", lastEventId.toUtf8());
         }
         request.setTransferTimeout(0);
         m_reply.reset(m_network->get(request));
@@ -137,7 +140,7 @@ QCoro::Task<> reportRefresh(QPointer<ApiClient> client, QPointer<RefreshFlight> 
     }
 }
 
-QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
+QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client, QString lastEventId, std::function<void()> opened)
 {
     try {
         if (!client) {
@@ -146,7 +149,7 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
         Session *session = client->session();
         bool refreshed = false;
         while (session->isSignedIn()) {
-            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken(), 3 * client->heartbeatPeriod());
+            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken(), lastEventId, 3 * client->heartbeatPeriod());
             QNetworkReply *reply = attempt.reply();
             while (!reply->isFinished() && !hasStatus(reply)) {
                 SignalWakeup wakeup;
@@ -198,6 +201,9 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
                 throw ApiException(u"实时连接失败 ("_s + QString::number(status) + u") "_s + QString::fromUtf8(reply->readAll()));
             }
 
+            if (opened) {
+                opened();
+            }
             EventStreamReader reader;
             for (;;) {
                 // Whether the body had ended is taken before reading, so that
@@ -251,9 +257,9 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client)
 }
 }
 
-QCoro::AsyncGenerator<MessageEvent> ApiClient::messageEvents()
+QCoro::AsyncGenerator<MessageEvent> ApiClient::messageEvents(QString lastEventId, std::function<void()> opened)
 {
     // The stream's frame holds a guarded pointer from the start: it runs first
     // when listened to, and the client may be gone by then.
-    return streamEvents(QPointer<ApiClient>(this));
+    return streamEvents(QPointer<ApiClient>(this), std::move(lastEventId), std::move(opened));
 }

@@ -50,8 +50,9 @@ QCoro::Task<> NotificationService::registerApplication()
 {
     QPointer self(this);
     const bool registered = co_await m_notifications->registerApplication();
-    if (self && registered) {
+    if (self && registered && !m_enabled) {
         m_enabled = true;
+        Q_EMIT enabledChanged();
     }
 }
 
@@ -69,6 +70,22 @@ QCoro::Task<> NotificationService::showMessage(QJsonObject record)
         .title = source + u" · "_s + title,
         .body = body,
         .payload = id,
+    };
+    co_await m_notifications->show(std::move(notification));
+}
+
+QCoro::Task<> NotificationService::showSummary(int count)
+{
+    if (!m_enabled) {
+        co_return;
+    }
+    // One number for every summary: a later one replaces an earlier one still shown.
+    const QString key = u"tovana:summary"_s;
+    DesktopNotification notification{
+        .number = notificationId(key),
+        .title = u"%1 条新消息"_s.arg(count),
+        .body = QString(),
+        .payload = key,
     };
     co_await m_notifications->show(std::move(notification));
 }

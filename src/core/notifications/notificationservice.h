@@ -23,12 +23,18 @@ public:
     // Throws ServiceFormatError, before anything is shown, when "source_name",
     // "title", "id" or "body" is there but not a text.
     QCoro::Task<> showMessage(QJsonObject record);
+    // One notification for `count` new messages that came at once (a
+    // catch-up after the connection was down), in place of one for each.
+    QCoro::Task<> showSummary(int count);
 
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
 
     // 32-bit FNV-1a over the UTF-16 code units, kept to 31 bits after every step:
     // the same message id always gives the same number.
     [[nodiscard]] static quint32 notificationId(const QString &text);
+
+Q_SIGNALS:
+    void enabledChanged();
 
 private:
     void activate(const QString &payload, const QString &activationToken);

@@ -4,7 +4,9 @@ import QtQuick.Templates as T
 import Tovana
 
 // Draws the window's TransientNotice: a dark rounded bar floating above the
-// bottom edge, over every screen and dialog. One per window.
+// bottom edge, over every screen and dialog. One per window. Where the bottom
+// holds a control (a narrow form's button) and the top does not, it floats
+// at the top instead.
 T.Popup {
     id: host
 
@@ -15,7 +17,15 @@ T.Popup {
 
     width: parent ? Math.min(implicitWidth, Theme.notice.maxWidth, areaWidth - 2 * Theme.notice.sideMargin) : implicitWidth
     x: parent ? leftClearance + Math.round((areaWidth - width) / 2) : 0
-    y: parent ? parent.height - height - Theme.notice.bottomMargin - TransientNotice.bottomClearance : 0
+    readonly property real bottomY: parent ? parent.height - height - Theme.notice.bottomMargin - TransientNotice.bottomClearance : 0
+    readonly property real topY: Theme.notice.bottomMargin
+    // Judged as the notice appears and as it changes size; the text is in
+    // the binding so that a new notice is judged again.
+    readonly property bool atTop: TransientNotice.shown && TransientNotice.text.length > 0 && parent !== null
+                                  && NoticePlacement.coversControl(parent, Qt.rect(x, bottomY, width, height))
+                                  && !NoticePlacement.coversControl(parent, Qt.rect(x, topY, width, height))
+
+    y: atTop ? topY : bottomY
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     horizontalPadding: Theme.notice.horizontalPadding

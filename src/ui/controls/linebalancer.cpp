@@ -1,4 +1,4 @@
-#include "linebalancer.h"
+#include "controls/linebalancer.h"
 
 #include <QTextLayout>
 #include <QTextOption>

@@ -2,6 +2,7 @@ list(APPEND TOVANA_UI_SOURCES
     controls/transientnotice.h controls/transientnotice.cpp
     controls/actionfailure.h controls/actionfailure.cpp
     controls/linebalancer.h controls/linebalancer.cpp
+    controls/noticeplacement.h controls/noticeplacement.cpp
 )
 list(APPEND TOVANA_UI_QML
     controls/MaterialIcon.qml

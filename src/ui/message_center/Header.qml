@@ -10,6 +10,9 @@ Rectangle {
     property int unreadCount
     property string title
     property string subtitle
+    // Said in the subtitle's place while messages do not arrive live; the
+    // side bar's card says it in wide windows.
+    property string liveProblem
     property bool compact
 
     signal refreshRequested
@@ -52,10 +55,12 @@ Rectangle {
                 elide: Text.ElideRight
             }
             StyledText {
+                objectName: "headerSubtitle"
                 Layout.fillWidth: true
-                text: header.subtitle
+                readonly property bool problem: header.compact && header.liveProblem.length > 0
+                text: problem ? header.liveProblem : header.subtitle
                 textRole: Theme.type.bodySmall
-                color: Theme.colors.mutedText
+                color: problem ? MessageCenterLook.attention : Theme.colors.mutedText
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -29,6 +29,9 @@ Item {
             initial: layout.pageState.initial
             unreadTotal: layout.pageState.unreadTotal
             section: layout.pageState.section
+            liveStatus: layout.pageState.liveStatus
+            liveTitle: layout.pageState.liveTitle
+            liveDetail: layout.pageState.liveDetail
             onSectionChosen: section => layout.pageState.section = section
             onSignOutRequested: layout.pageState.signOut()
         }
@@ -43,6 +46,7 @@ Item {
         title: layout.onMessages ? "消息中心" : "我的啾啾号"
         subtitle: layout.onMessages ? "实时接收属于你的每一条通知" : "管理并分享你的专属接收号码"
         unreadCount: layout.onMessages ? layout.pageState.unreadTotal : 0
+        liveProblem: layout.pageState.liveStatus === HomePageState.Live ? "" : layout.pageState.liveTitle + " · " + layout.pageState.liveDetail
         onRefreshRequested: layout.pageState.refresh()
         onSignOutRequested: layout.pageState.signOut()
     }

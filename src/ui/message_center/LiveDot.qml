@@ -2,9 +2,13 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tovana
 
-// A small green dot with a soft glow of its own colour. It does not animate:
-// it says the service is on, not how the connection fares.
+// A small dot with a soft glow of its own colour, green while messages
+// arrive live. It does not animate.
 Item {
+    id: liveDot
+
+    property color color: MessageCenterLook.live
+
     implicitWidth: 9
     implicitHeight: 9
 
@@ -13,13 +17,13 @@ Item {
         glowRadius: 4
         spread: 0.2
         cornerRadius: dot.radius + glowRadius
-        color: MessageCenterLook.live
+        color: liveDot.color
         opacity: 0.45
     }
     Rectangle {
         id: dot
         anchors.fill: parent
         radius: width / 2
-        color: MessageCenterLook.live
+        color: liveDot.color
     }
 }

@@ -12,6 +12,9 @@ Rectangle {
     property string initial
     property int unreadTotal
     property int section: HomePageState.Messages
+    property int liveStatus: HomePageState.Live
+    property string liveTitle
+    property string liveDetail
 
     signal sectionChosen(int section)
     signal signOutRequested
@@ -82,9 +85,13 @@ Rectangle {
             Layout.fillHeight: true
         }
 
-        // Fixed texts: the card says the service is on, whatever the connection does.
+        // Whether new messages arrive as they come: green while they do,
+        // amber while the connection is being made again, muted when only
+        // the desktop's notifications are missing.
         Rectangle {
             objectName: "serviceStatus"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: bar.liveTitle + "，" + bar.liveDetail
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             implicitHeight: statusText.implicitHeight + 28
@@ -102,6 +109,8 @@ Rectangle {
                 LiveDot {
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 7
+                    color: bar.liveStatus === HomePageState.Live ? MessageCenterLook.live
+                         : bar.liveStatus === HomePageState.Reconnecting ? MessageCenterLook.attention : Theme.colors.mutedText
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -109,13 +118,15 @@ Rectangle {
 
                     StyledText {
                         Layout.fillWidth: true
-                        text: "通知服务已开启"
+                        text: bar.liveTitle
+                        Accessible.ignored: true
                         textRole: Theme.type.titleSmall
                         font.weight: Font.DemiBold
                     }
                     StyledText {
                         Layout.fillWidth: true
-                        text: "新消息将实时送达"
+                        text: bar.liveDetail
+                        Accessible.ignored: true
                         textRole: Theme.type.bodySmall
                         color: Theme.colors.mutedText
                     }

@@ -81,14 +81,17 @@ HomePageState::HomePageState(QObject *parent)
 {
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(reconnectDelay);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { startDetached(reconnect(), "reconnecting the message stream"); });
+    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { startDetached(connectAndLoad(), "reconnecting the message stream"); });
+    m_downTicker.setInterval(std::chrono::seconds(30));
+    connect(&m_downTicker, &QTimer::timeout, this, &HomePageState::liveStatusChanged);
 }
 
 HomePageState::~HomePageState()
 {
     m_reconnectTimer.stop();
-    // Drops the listener and with it the stream's connection.
+    // Drops the listeners and with them the streams' connections.
     m_listener.reset();
+    m_retiringListener.reset();
 }
 
 HomePageState::View HomePageState::view() const
@@ -460,7 +463,7 @@ void HomePageState::removeMessage(const QString &id)
     removeAt(rowOf(QJsonValue(id)));
 }
 
-void HomePageState::onMessage(const MessageEvent &event)
+void HomePageState::onMessage(const MessageEvent &event, Announce announce)
 {
     const QJsonValue id = idOf(event.data);
     if (event.type == createdType) {
@@ -491,7 +494,7 @@ void HomePageState::onMessage(const MessageEvent &event)
             refresh();
         }
         // Every new message is announced, also one already listed or filtered out.
-        if (m_notifications) {
+        if (m_notifications && announce == Announce::Yes) {
             startDetached(m_notifications->showMessage(event.data), "showing a desktop notification");
         }
     } else if (event.type == readType) {

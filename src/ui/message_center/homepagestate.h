@@ -1,10 +1,12 @@
 #pragma once
 
+#include "message_center/arrivalgate.h"
 #include "message_center/messagelistmodel.h"
 #include "platform/networkreachability.h"
 #include "platform/systemresume.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -20,7 +22,6 @@ class Clipboard;
 class NotificationService;
 class OwnedCoroutine;
 class Session;
-struct MessageEvent;
 namespace QCoro
 {
 template<typename T>
@@ -80,14 +81,31 @@ class HomePageState : public QObject, public QQmlParserStatus
     // The amber dot of the narrow bar's "更多筛选" button: source text typed or a level applied.
     Q_PROPERTY(bool moreFiltersMarked READ moreFiltersMarked NOTIFY moreFiltersMarkedChanged)
 
+    // Whether new messages arrive as they come, as the status card says it.
+    Q_PROPERTY(LiveStatus liveStatus READ liveStatus NOTIFY liveStatusChanged)
+    Q_PROPERTY(QString liveTitle READ liveTitle NOTIFY liveStatusChanged)
+    Q_PROPERTY(QString liveDetail READ liveDetail NOTIFY liveStatusChanged)
+
 public:
     enum class View { Loading, Error, Ready };
     Q_ENUM(View)
     enum class Section { Messages, Account };
     Q_ENUM(Section)
+    // Live: the stream is open and notifications show. Reconnecting: the
+    // stream is not open (yet, or again). NotificationsUnavailable: the
+    // stream is open and the list follows it, but the desktop shows nothing.
+    enum class LiveStatus { Live, Reconnecting, NotificationsUnavailable };
+    Q_ENUM(LiveStatus)
+    // Whether an arrival raises its own desktop notification.
+    enum class Announce { No, Yes };
 
     static constexpr int pageSize = 20;
     static constexpr std::chrono::seconds reconnectDelay{5};
+    // A catch-up with more new messages than this raises one notification for all.
+    static constexpr int catchUpSummaryAbove = 3;
+    // How long a reconnect waits for the service to take the new stream
+    // before it reloads all the same.
+    static constexpr std::chrono::seconds streamOpenLimit{5};
 
     explicit HomePageState(QObject *parent = nullptr);
     ~HomePageState() override;
@@ -122,6 +140,9 @@ public:
     [[nodiscard]] bool filtersActive() const;
     [[nodiscard]] bool moreFiltersMarked() const;
     [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
+    [[nodiscard]] LiveStatus liveStatus() const;
+    [[nodiscard]] QString liveTitle() const;
+    [[nodiscard]] QString liveDetail() const;
 
     // The operations of the screen. Each is a task so tests can wait for it;
     // QML calls the Q_INVOKABLE wrappers below, which start them detached.
@@ -137,7 +158,7 @@ public:
     QCoro::Task<bool> deleteMessage(QJsonObject record);
     QCoro::Task<> copyAccount();
     void removeMessage(const QString &id);
-    void onMessage(const MessageEvent &event);
+    void onMessage(const MessageEvent &event, Announce announce = Announce::Yes);
     [[nodiscard]] bool matchesActiveFilters(const QJsonObject &record) const;
 
     Q_INVOKABLE void refresh();
@@ -165,6 +186,9 @@ Q_SIGNALS:
     void sourceTextChanged();
     void filtersChanged();
     void moreFiltersMarkedChanged();
+    void liveStatusChanged();
+    // The newest stream was taken by the service, or failed.
+    void streamAttemptSettled();
     // Show the detail dialog for this record (title, body, levelLabel, sourceName, timeText, level, ...).
     void messageDialogRequested(const QVariantMap &message);
     // Show the delete confirmation for a message with this title ("这条消息" when it has none);
@@ -195,12 +219,13 @@ private:
     [[nodiscard]] Snapshot snapshot() const;
     void publish(const Snapshot &before);
 
-    QCoro::Task<> startRealtime();
-    QCoro::Task<> reconnect();
+    QCoro::Task<> connectAndLoad();
     void reconnectNow();
-    void connectRealtime();
-    OwnedCoroutine listen(QCoro::AsyncGenerator<MessageEvent> events);
+    void openStream(int generation);
+    OwnedCoroutine listen(QCoro::AsyncGenerator<MessageEvent> events, int generation);
     void scheduleReconnect();
+    void setStreamLive(bool live);
+    void settleStream(int generation);
     [[nodiscard]] int rowOf(const QJsonValue &id) const;
     void removeAt(int row);
     void showNotice(const QString &text, bool error);
@@ -234,4 +259,12 @@ private:
     int m_connectGeneration = 0;
     // The realtime stream's listener; dropping it closes the stream.
     std::unique_ptr<OwnedCoroutine> m_listener;
+    // The stream before a reconnect, read until the reload has landed.
+    std::unique_ptr<OwnedCoroutine> m_retiringListener;
+    ArrivalGate m_arrivals;
+    int m_settledGeneration = 0; // the newest connection whose stream opened or failed
+    bool m_streamLive = false;
+    QDateTime m_streamDownSince; // invalid until a stream was live and broke
+    QTimer m_downTicker; // the status's "for N minutes" moves on
+
 };

@@ -19,6 +19,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        objectName: "formScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: Math.max(height, form.implicitHeight + 2 * pane.edge)

@@ -9,9 +9,12 @@ using namespace Qt::StringLiterals;
 namespace
 {
 // What one body yields: each event as "type {compact json}", then the error, if any.
+// Each event's stream id and the reader's last id at the end go alongside.
 struct Outcome {
     QStringList events;
     QString error;
+    QStringList ids;
+    QString lastId;
 };
 
 QString render(const MessageEvent &event)
@@ -23,6 +26,7 @@ void drain(EventStreamReader &reader, Outcome &outcome)
 {
     while (const std::optional<MessageEvent> event = reader.next()) {
         outcome.events.append(render(*event));
+        outcome.ids.append(event->streamId);
     }
 }
 
@@ -45,6 +49,7 @@ Outcome replay(QByteArrayView body, const QList<qsizetype> &cuts)
     } catch (const StreamFormatError &error) {
         outcome.error = QString::fromUtf8(error.what());
     }
+    outcome.lastId = reader.lastEventId();
     return outcome;
 }
 
@@ -144,6 +149,8 @@ class TestEventStreamReader : public QObject
 private Q_SLOTS:
     void readsTheSameAtEveryChunking_data();
     void readsTheSameAtEveryChunking();
+    void keepsTheLastEventIdAtEveryChunking_data();
+    void keepsTheLastEventIdAtEveryChunking();
     void deliversEachLineAsSoonAsItEnds();
     void failsALineAsSoonAsItOutgrowsTheLimit();
 };
@@ -257,6 +264,47 @@ void TestEventStreamReader::readsTheSameAtEveryChunking()
         if (QTest::currentTestFailed()) {
             return;
         }
+    }
+}
+
+void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("ids"); // the stream id of each event delivered
+    QTest::addColumn<QString>("lastId");
+
+    QTest::addRow("no ids") << QByteArray("event: message\ndata: {}\n\n") << QStringList{QString()} << QString();
+    QTest::addRow("each event its own")
+        << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message.read\ndata: {}\n\n") << QStringList{u"1"_s, u"2"_s} << u"2"_s;
+    QTest::addRow("an id after the event's lines still belongs to it")
+        << QByteArray("event: message\ndata: {}\nid: 4\n\n") << QStringList{QString()} << u"4"_s;
+    QTest::addRow("an id lasts until the next") << QByteArray("id: 5\nevent: message\ndata: {}\n\nevent: message.read\ndata: {}\n\n")
+                                                << QStringList{u"5"_s, u"5"_s} << u"5"_s;
+    QTest::addRow("an event of another name counts at its empty line") << QByteArray("id: 8\nevent: ping\ndata: {}\n\n") << QStringList() << u"8"_s;
+    QTest::addRow("an id whose event has not ended is not taken yet")
+        << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message\n") << QStringList{u"1"_s} << u"1"_s;
+    QTest::addRow("taken with its event, before the empty line")
+        << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message\ndata: {}\n") << QStringList{u"1"_s, u"2"_s} << u"2"_s;
+    QTest::addRow("an empty id clears it") << QByteArray("id: 3\n\nid:\nevent: message\ndata: {}\n\n") << QStringList{QString()} << QString();
+    QTest::addRow("one space is stripped, nothing more")
+        << QByteArray("id:  7 \nevent: message\ndata: {}\n\n") << QStringList{u" 7 "_s} << u" 7 "_s;
+    QTest::addRow("an id holding NUL is ignored")
+        << QByteArray("id: 1\n\nid: 2\0x\nevent: message\ndata: {}\n\n", 40) << QStringList{u"1"_s} << u"1"_s;
+    QTest::addRow("CRLF and CR end an id line")
+        << QByteArray("id: 1\r\nevent: message\r\ndata: {}\r\n\r\nid: 2\revent: message\rdata: {}\r\r") << QStringList{u"1"_s, u"2"_s} << u"2"_s;
+}
+
+void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, lastId);
+
+    for (const qsizetype size : chunkSizes(body)) {
+        const Outcome outcome = replay(body, cutsEvery(size, body.size()));
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(outcome.ids, ids);
+        QCOMPARE(outcome.lastId, lastId);
     }
 }
 

@@ -2,8 +2,9 @@
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"
 #include "controls/transientnotice.h"
-#include "signedinfixture.h"
+#include "noticeprobe.h"
 #include "qmlwarnings.h"
+#include "signedinfixture.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -572,6 +573,44 @@ private Q_SLOTS:
         click(u"finish-authorization"_s);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(m_launcher.opened.size(), 1);
+    }
+
+    void noticeLeavesTheControlsFree_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1280, 760), QSize(920, 640), QSize(919, 640), QSize(360, 640), QSize(360, 560)}) {
+            QTest::addRow("consent decision %dx%d", size.width(), size.height()) << false << Step::Ready << size;
+            QTest::addRow("consent return link %dx%d", size.width(), size.height()) << false << Step::ReturnLink << size;
+            QTest::addRow("quick form %dx%d", size.width(), size.height()) << true << Step::Ready << size;
+            QTest::addRow("quick result %dx%d", size.width(), size.height()) << true << Step::Created << size;
+        }
+    }
+
+    // A notice about the page (a refusal, the copied link) never lies over a
+    // button or field the person may want next.
+    void noticeLeavesTheControlsFree()
+    {
+        QFETCH(bool, quick);
+        QFETCH(Step, step);
+        QFETCH(QSize, size);
+        if (quick) {
+            driveQuick(step, size);
+        } else {
+            driveConsent(step, size);
+        }
+        QVERIFY(NoticeProbe::addHost(m_view->engine(), m_view.get()));
+        settle();
+        NoticeProbe::notice(m_view->engine())->show(u"密码与已有账号不符"_s, true);
+        QTRY_VERIFY(!NoticeProbe::shownRect(m_view.get()).isEmpty());
+        saveScreenshot(u"notice-%1-%2x%3"_s.arg(QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, -2).replace(u' ', u'-')).arg(size.width()).arg(size.height()));
+        // Placed as soon as the bar has its size, within the frame it first shows in.
+        QStringList covered;
+        QRectF bar;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(bar = NoticeProbe::shownRect(m_view.get())).isEmpty()
+                                      && (covered = NoticeProbe::controlsUnder(m_view.get(), bar)).isEmpty(),
+                                  qPrintable(u"covers "_s + covered.join(u", "_s)), 1000);
     }
 
     void backFromAnInvalidRequestEndsIt_data()

@@ -139,15 +139,20 @@ struct MessageCenterFixture {
         return *state;
     }
 
-    // Makes the state unless create() did, and waits until its first load is
-    // done and the stream (answered with `stream`) was asked for.
+    // Makes the state unless create() did, and waits until the stream
+    // (answered with `stream`) was asked for and the first load is done.
     [[nodiscard]] bool start(const FakeService::Answer &stream = FakeService::stream())
     {
         f.service.script("GET", MessageCenterRoutes::stream, stream);
         if (!state) {
             create();
         }
-        return QTest::qWaitFor([this] { return !f.service.requestsTo(MessageCenterRoutes::stream).isEmpty(); }, 5000);
+        return QTest::qWaitFor(
+            [this] {
+                return !f.service.requestsTo(MessageCenterRoutes::stream).isEmpty() && state->view() != HomePageState::View::Loading
+                    && !state->isRefreshing();
+            },
+            5000);
     }
 
     void stop()

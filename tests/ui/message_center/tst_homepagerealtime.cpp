@@ -316,9 +316,10 @@ private Q_SLOTS:
         QTest::qWait(static_cast<int>(4700 - waited.elapsed()));
         QCOMPARE(fx.requestsTo(Routes::stream), 1);
         QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::stream), 2, 1500);
-        // The reconnect loaded first, then reconnected, and its failure armed the timer once more.
-        QCOMPARE(fx.requestsTo(Routes::me), 4);
-        QCOMPARE(fx.f.service.requests().constLast().path, Routes::stream);
+        // The reconnect asked for the stream, loaded once it had failed, and
+        // its failure armed the timer once more.
+        QTRY_COMPARE(fx.requestsTo(Routes::me), 4);
+        QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::stream), lastRequestTo(fx.f.service, Routes::me));
         QTRY_VERIFY(state.isReconnectPending());
         QTest::qWait(200);
         QCOMPARE(fx.requestsTo(Routes::stream), 2);
@@ -365,20 +366,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<Nudge>("what");
         QTest::addColumn<bool>("streamBroke");
-        QTest::addColumn<int>("loads");
+        QTest::addColumn<int>("streams");
 
         QTest::addRow("woken: a stream that looks fine is replaced") << Nudge::Wake << false << 1;
         QTest::addRow("network back: a stream that looks fine is replaced") << Nudge::NetworkBack << false << 1;
         QTest::addRow("woken while the 5 s reconnect waits") << Nudge::Wake << true << 1;
         QTest::addRow("network back while the 5 s reconnect waits") << Nudge::NetworkBack << true << 1;
-        QTest::addRow("both at once: two loads, one stream") << Nudge::Both << false << 2;
+        // The second replaces the first before it reloads: one reload.
+        QTest::addRow("both at once: the later one reloads") << Nudge::Both << false << 2;
     }
 
     void wakingOrTheNetworkReturningReconnectsAtOnce()
     {
         QFETCH(Nudge, what);
         QFETCH(bool, streamBroke);
-        QFETCH(int, loads);
+        QFETCH(int, streams);
         MessageCenterFixture fx;
         fx.serveFirstPage({}, {});
         HomePageState &state = fx.create();
@@ -396,17 +398,17 @@ private Q_SLOTS:
         QElapsedTimer waited;
         waited.start();
         nudge(fx, what);
-        QTRY_COMPARE(fx.requestsTo(Routes::stream), 2);
+        QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
         QCOMPARE_LT(waited.elapsed(), std::chrono::milliseconds(HomePageState::reconnectDelay).count());
-        // Loaded first, then connected; the old stream is closed and nothing else is armed.
-        QCOMPARE(fx.requestsTo(Routes::me), 1 + loads);
-        QCOMPARE(fx.requestsTo(Routes::messages), 1 + loads);
+        // Connected first, then loaded; the old streams are closed once the
+        // load has landed, and nothing else is armed.
+        QCOMPARE(fx.requestsTo(Routes::stream), 1 + streams);
+        QTRY_COMPARE(fx.requestsTo(Routes::me), 2);
         const qsizetype stream = lastRequestTo(fx.f.service, Routes::stream);
-        QCOMPARE_GT(lastRequestTo(fx.f.service, Routes::messages), before);
-        QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::messages), stream);
-        QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::me), stream);
+        QCOMPARE_GE(stream, before);
+        QCOMPARE_LT(stream, lastRequestTo(fx.f.service, Routes::messages));
         if (!streamBroke) {
-            QVERIFY(closed.count() == 1 || closed.wait());
+            QTRY_COMPARE(closed.count(), streams);
         }
         QVERIFY(!state.isReconnectPending());
 
@@ -414,7 +416,178 @@ private Q_SLOTS:
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "9"})")));
         QTRY_COMPARE(idsOf(*state.messages()), QStringList{u"9"_s});
         QTest::qWait(200);
-        QCOMPARE(fx.requestsTo(Routes::stream), 2);
+        QCOMPARE(fx.requestsTo(Routes::stream), 1 + streams);
+        QCOMPARE(fx.desktop.shown.size(), 1);
+    }
+
+    void aReconnectNamesTheLastEventSeen()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        fx.create();
+        QVERIFY(fx.start());
+        fx.f.service.pushToStreams("id: 7\n" + streamEvent("message.created", json(R"({"id": "1"})")) + "id: 8\n: a comment\n\n");
+        QTRY_COMPARE(fx.desktop.shown.size(), 1);
+
+        fx.systemResume.wake();
+        QTRY_COMPARE(fx.requestsTo(Routes::stream), 2);
+        const QList<FakeService::Request> streams = fx.f.service.requestsTo(Routes::stream);
+        QVERIFY(!streams.at(0).headers.contains("last-event-id"));
+        // The comment's id was never handed over: the event's is the last seen.
+        QCOMPARE(streams.at(1).headers.value("last-event-id"), QByteArray("7"));
+    }
+
+    // A message accepted while the reload runs comes on the new stream; the
+    // reload's page may hold it already or not. Either way it is listed and
+    // counted once and announced once, though the old stream, still
+    // reading, brings it too.
+    void anArrivalDuringTheReloadLandsOnce_data()
+    {
+        QTest::addColumn<bool>("inThePage");
+        QTest::addRow("the reload's page holds it") << true;
+        QTest::addRow("accepted after the reload's answer") << false;
+    }
+
+    void anArrivalDuringTheReloadLandsOnce()
+    {
+        QFETCH(bool, inThePage);
+        MessageCenterFixture fx;
+        fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2, .unreadTotal = 2});
+        QList<QJsonObject> reloaded = records(1, 2);
+        if (inThePage) {
+            reloaded.prepend(messageRecord(u"3"_s));
+        }
+        const int count = int(reloaded.size());
+        FakeService::Answer page = pageAnswer(reloaded, {.total = count, .allTotal = count, .unreadTotal = count});
+        page.held = true;
+        fx.f.service.script("GET", Routes::messages, page);
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+
+        fx.systemResume.wake();
+        QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "3", "title": "新"})")));
+        QTest::qWait(100);
+        // Held until the reload has landed.
+        QCOMPARE(idsOf(*state.messages()), (QStringList{u"1"_s, u"2"_s}));
+
+        fx.f.service.releaseHeld();
+        QTRY_COMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
+        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), (QList<int>{3, 3, 3}));
+        QTest::qWait(100);
+        QCOMPARE(fx.desktop.shown.size(), 1);
+        QCOMPARE(fx.desktop.shown.at(0).payload, u"3"_s);
+    }
+
+    // What the old stream already received when the machine wakes is read,
+    // not thrown away with the connection.
+    void anEventAlreadyInTheSocketAtAWakeIsKept()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+
+        fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "5"})")));
+        fx.systemResume.wake();
+        QTRY_COMPARE(idsOf(*state.messages()), QStringList{u"5"_s});
+        QTRY_COMPARE(fx.desktop.shown.size(), 1);
+    }
+
+    // Replayed after a reconnect, a handful of new messages are announced
+    // one by one; more come as one summary. Rows the reload already listed
+    // are not added again.
+    void aCatchUpOfManyIsSummarised_data()
+    {
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addRow("up to three: each its own")
+            << HomePageState::catchUpSummaryAbove << QStringList{u"来源 · 消息 1"_s, u"来源 · 消息 2"_s, u"来源 · 消息 3"_s};
+        QTest::addRow("more: one summary") << HomePageState::catchUpSummaryAbove + 1 << QStringList{u"4 条新消息"_s};
+    }
+
+    void aCatchUpOfManyIsSummarised()
+    {
+        QFETCH(int, missed);
+        QFETCH(QStringList, titles);
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        QList<QJsonObject> missedRecords;
+        QByteArray replay;
+        for (int n = missed; n >= 1; --n) {
+            missedRecords.append(json(qPrintable(u"{\"id\": \"%1\", \"source_name\": \"来源\", \"title\": \"消息 %1\"}"_s.arg(n))));
+        }
+        for (int n = 1; n <= missed; ++n) {
+            replay += "id: " + QByteArray::number(n + 1) + "\n" + streamEvent("message.created", missedRecords.at(missed - n));
+        }
+        FakeService::Answer page = pageAnswer(missedRecords, {.total = missed, .allTotal = missed, .unreadTotal = missed});
+        page.held = true;
+        fx.f.service.script("GET", Routes::messages, page);
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        fx.f.service.endStreams();
+        QTRY_VERIFY(state.isReconnectPending());
+
+        QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::messages), 2, 8000);
+        fx.f.service.pushToStreams(replay);
+        QTest::qWait(100);
+        fx.f.service.releaseHeld();
+        QTRY_COMPARE(state.messages()->count(), missed);
+        QTest::qWait(100);
+        QStringList shown;
+        for (const DesktopNotification &notification : std::as_const(fx.desktop.shown)) {
+            shown.append(notification.title);
+        }
+        QCOMPARE(shown, titles);
+        QCOMPARE(state.allTotal(), missed);
+    }
+
+    void theStatusSaysWhetherMessagesArriveLive()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        HomePageState &state = fx.create();
+        QCOMPARE(state.liveStatus(), HomePageState::LiveStatus::Reconnecting);
+        QCOMPARE(state.liveTitle(), u"正在连接"_s);
+        QVERIFY(fx.start());
+        QTRY_COMPARE(state.liveStatus(), HomePageState::LiveStatus::Live);
+        QCOMPARE(state.liveTitle(), u"通知服务已开启"_s);
+        QCOMPARE(state.liveDetail(), u"新消息将实时送达"_s);
+
+        QSignalSpy changed(&state, &HomePageState::liveStatusChanged);
+        fx.f.service.endStreams();
+        QTRY_COMPARE(state.liveStatus(), HomePageState::LiveStatus::Reconnecting);
+        QCOMPARE(state.liveTitle(), u"正在重新连接"_s);
+        QCOMPARE(state.liveDetail(), u"连接刚刚中断，恢复后补齐消息"_s);
+        QCOMPARE(changed.count(), 1);
+
+        fx.systemResume.wake();
+        QTRY_COMPARE(state.liveStatus(), HomePageState::LiveStatus::Live);
+    }
+
+    void withoutDesktopNotificationsTheStatusSaysSo()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        FakeDesktopNotifications absent;
+        absent.accepts = false;
+        NotificationService notifications{&absent, [] {}};
+        awaitTask(notifications.initialize());
+        fx.state = std::make_unique<HomePageState>();
+        fx.state->setProperty("api", QVariant::fromValue(fx.f.api.get()));
+        fx.state->setProperty("session", QVariant::fromValue(fx.f.session.get()));
+        fx.state->setProperty("notifications", QVariant::fromValue(&notifications));
+        fx.state->componentComplete();
+        QVERIFY(fx.start());
+        QTRY_COMPARE(fx.state->liveStatus(), HomePageState::LiveStatus::NotificationsUnavailable);
+        QCOMPARE(fx.state->liveTitle(), u"桌面通知不可用"_s);
+        QCOMPARE(fx.state->liveDetail(), u"消息列表仍会实时更新"_s);
+
+        // The service appearing later turns it live.
+        absent.accepts = true;
+        absent.appear();
+        QTRY_COMPARE(fx.state->liveStatus(), HomePageState::LiveStatus::Live);
+        fx.stop();
     }
 
     void wakingOrTheNetworkReturningWhileSignedOutDoesNothing_data()
@@ -465,12 +638,14 @@ private Q_SLOTS:
         fx.f.service.script("GET", Routes::stream, FakeService::stream());
         fx.create();
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 1);
+        QSignalSpy closed(&fx.f.service, &FakeService::streamClosedByClient);
 
         fx.stop();
         fx.f.service.releaseHeld();
         QTest::qWait(200);
-        // Nothing of the gone screen runs on: no stream is opened for it.
-        QCOMPARE(fx.requestsTo(Routes::stream), 0);
+        // Nothing of the gone screen runs on: its stream is closed and no other opened.
+        QCOMPARE(fx.requestsTo(Routes::stream), 1);
+        QVERIFY(closed.count() == 1 || closed.wait());
     }
 };
 

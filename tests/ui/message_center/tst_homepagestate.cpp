@@ -94,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(state.countLine(), u"已加载 20 条，共 45 条结果"_s);
         QVERIFY(state.canLoadMore());
         QCOMPARE(lastQuery(fx.f.service), (QueryItems{{u"page"_s, u"1"_s}, {u"page_size"_s, u"20"_s}}));
-        // The stream is asked for only after the first load.
-        QCOMPARE(fx.f.service.requests().constLast().path, Routes::stream);
+        // The stream is asked for before the first load, so nothing falls between them.
+        QCOMPARE(fx.f.service.requests().constFirst().path, Routes::stream);
     }
 
     void bothRequestsOfALoadGoOutAtOnce()
@@ -113,12 +113,11 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(state.view(), HomePageState::View::Loading);
         QCOMPARE(state.messages()->count(), 0);
-        QCOMPARE(fx.requestsTo(Routes::stream), 0);
 
         fx.f.service.releaseHeld();
         QTRY_COMPARE(state.view(), HomePageState::View::Ready);
         QCOMPARE(state.messages()->count(), 2);
-        QTRY_COMPARE(fx.requestsTo(Routes::stream), 1);
+        QCOMPARE(fx.requestsTo(Routes::stream), 1);
     }
 
     void loadFailureShowsTheErrorView_data()

@@ -312,6 +312,32 @@ private Q_SLOTS:
         QTest::addRow("narrow: the header's dots") << 600 << u"headerMenuButton"_s;
     }
 
+    void statusSaysWhetherMessagesArriveLive_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addRow("wide: the side bar's card") << 1280;
+        QTest::addRow("narrow: the header") << 360;
+    }
+
+    void statusSaysWhetherMessagesArriveLive()
+    {
+        QFETCH(int, width);
+        scriptInbox(page(0, 0, true));
+        QVERIFY(showHomePage(QSize(width, 760)));
+        const auto said = [&] {
+            if (width < 900) {
+                return find(u"headerSubtitle"_s)->property("text").toString();
+            }
+            QAccessibleInterface *card = QAccessible::queryAccessibleInterface(find(u"serviceStatus"_s));
+            return card ? card->text(QAccessible::Name) : QString();
+        };
+        QTRY_COMPARE(state()->liveStatus(), HomePageState::LiveStatus::Live);
+        QCOMPARE(said(), width < 900 ? u"实时接收属于你的每一条通知"_s : u"通知服务已开启，新消息将实时送达"_s);
+
+        m_fixture->service.endStreams();
+        QTRY_COMPARE(said(), width < 900 ? u"正在重新连接 · 连接刚刚中断，恢复后补齐消息"_s : u"正在重新连接，连接刚刚中断，恢复后补齐消息"_s);
+    }
+
     void signOutFromEitherMenu()
     {
         QFETCH(int, width);

@@ -1,3 +1,4 @@
+#include "noticeprobe.h"
 #include "pendingevents.h"
 #include "sign_in/authpagestate.h"
 #include "signedinfixture.h"
@@ -241,6 +242,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!state()->isBusy());
         QTest::qWait(200); // and out again
         QCOMPARE(button->size(), idle);
+    }
+
+    void noticeLeavesTheFormFree_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1280, 760), QSize(920, 640), QSize(919, 640), QSize(360, 640), QSize(360, 560)}) {
+            QTest::addRow("sign-in %dx%d", size.width(), size.height()) << false << size;
+            QTest::addRow("register %dx%d", size.width(), size.height()) << true << size;
+        }
+    }
+
+    // The notice after a refused sign-in never lies over the button to try
+    // again or the fields to correct.
+    void noticeLeavesTheFormFree()
+    {
+        QFETCH(bool, registering);
+        QFETCH(QSize, size);
+        QVERIFY(showPage(size));
+        if (registering) {
+            state()->setMode(true);
+        }
+        // Scrolled to the button, as after pressing it in a short window.
+        QTRY_VERIFY(find(u"submitButton"_s)->isVisible());
+        if (auto *pane = page()->findChild<QQuickItem *>(u"formScroller"_s)) {
+            pane->setProperty("contentY", std::max(0.0, pane->property("contentHeight").toReal() - pane->height()));
+        }
+        QVERIFY(NoticeProbe::addHost(m_view->engine(), m_view.get()));
+        NoticeProbe::notice(m_view->engine())->show(u"账号或密码错误"_s, true);
+        QTRY_VERIFY(!NoticeProbe::shownRect(m_view.get()).isEmpty());
+        // Placed as soon as the bar has its size, within the frame it first shows in.
+        QStringList covered;
+        QRectF bar;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(bar = NoticeProbe::shownRect(m_view.get())).isEmpty()
+                                      && (covered = NoticeProbe::controlsUnder(m_view.get(), bar)).isEmpty(),
+                                  qPrintable(u"covers "_s + covered.join(u", "_s)), 1000);
     }
 
     void fieldErrorsShowUnderTheirFields()
