@@ -73,7 +73,7 @@ private Q_SLOTS:
         // A short heartbeat period, so that a stall outlasts the silence limit within the run.
         client.api->setHeartbeatPeriod(std::chrono::seconds(2));
         FakeDesktopNotifications desktop;
-        NotificationService notifications(&desktop, [] {});
+        NotificationService notifications(&desktop, [](const QString &) {});
         awaitTask(notifications.initialize());
         FakeSystemResume resume;
         FakeNetworkReachability network;

@@ -571,7 +571,7 @@ private Q_SLOTS:
         fx.serveFirstPage({}, {});
         FakeDesktopNotifications absent;
         absent.accepts = false;
-        NotificationService notifications{&absent, [] {}};
+        NotificationService notifications{&absent, [](const QString &) {}};
         awaitTask(notifications.initialize());
         fx.state = std::make_unique<HomePageState>();
         fx.state->setProperty("api", QVariant::fromValue(fx.f.api.get()));
