@@ -18,6 +18,14 @@ const QString held = u"account_id = ? AND event_id > (SELECT last_event_id FROM 
 
 } // namespace
 
+void EventLog::bindHeld(QSqlQuery &query, qint64 accountId) const
+{
+    query.addBindValue(accountId);
+    query.addBindValue(accountId);
+    query.addBindValue(m_window.events);
+    query.addBindValue(cutoff());
+}
+
 EventLog::EventLog(Database &database, Window window, Clock clock)
     : m_db(database)
     , m_window(window)
@@ -66,10 +74,7 @@ LoggedEvent EventLog::append(qint64 accountId, const QString &type, const QJsonO
 bool EventLog::holds(qint64 accountId, qint64 id) const
 {
     QSqlQuery query = m_db.prepare(u"SELECT 1 FROM account_events WHERE "_s + held + u" AND event_id = ?"_s);
-    query.addBindValue(accountId);
-    query.addBindValue(accountId);
-    query.addBindValue(m_window.events);
-    query.addBindValue(cutoff());
+    bindHeld(query, accountId);
     query.addBindValue(id);
     Database::exec(query);
     return query.next();
@@ -78,10 +83,7 @@ bool EventLog::holds(qint64 accountId, qint64 id) const
 QList<LoggedEvent> EventLog::after(qint64 accountId, qint64 id, int limit) const
 {
     QSqlQuery query = m_db.prepare(u"SELECT event_id, type, data FROM account_events WHERE "_s + held + u" AND event_id > ? ORDER BY event_id LIMIT ?"_s);
-    query.addBindValue(accountId);
-    query.addBindValue(accountId);
-    query.addBindValue(m_window.events);
-    query.addBindValue(cutoff());
+    bindHeld(query, accountId);
     query.addBindValue(id);
     query.addBindValue(limit);
     Database::exec(query);

@@ -9,6 +9,7 @@
 #include <chrono>
 
 class Database;
+class QSqlQuery;
 
 // One event of an account as the streams send it. `id` counts per account
 // and only ever grows; `data` is the compact JSON text of the "data:" line.
@@ -49,6 +50,8 @@ public:
 
 private:
     [[nodiscard]] QString cutoff() const;
+    // Binds the four values of the held-window condition, in its order.
+    void bindHeld(QSqlQuery &query, qint64 accountId) const;
 
     Database &m_db;
     Window m_window;
