@@ -67,8 +67,9 @@ private Q_SLOTS:
         auto *state = qobject_cast<HomePageState *>(made.get());
         QVERIFY2(state, qPrintable(component.errorString()));
 
+        // The stream is asked for first; the load lands after it.
         QTRY_COMPARE(fx.requestsTo(Routes::stream), 1);
-        QCOMPARE(state->view(), HomePageState::View::Ready);
+        QTRY_COMPARE(state->view(), HomePageState::View::Ready);
         QCOMPARE(state->messages()->count(), 2);
         fx.f.service.pushToStreams(streamEvent("message.created", messageRecord(u"3"_s)));
         QTRY_COMPARE(fx.desktop.shown.size(), 1);
