@@ -1,4 +1,5 @@
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
@@ -39,6 +40,7 @@ struct LoadedMessageCenter {
     FakeService service;
     std::unique_ptr<Session> session;
     std::unique_ptr<ApiClient> api;
+    AppServices services;
     HomePageState state;
 
     LoadedMessageCenter()
@@ -55,8 +57,9 @@ struct LoadedMessageCenter {
             const QJsonObject meta{{u"page"_s, page}, {u"total"_s, 300}, {u"all_total"_s, 300}, {u"unread_total"_s, 300}};
             service.script("GET", u"/api/v1/messages"_s, FakeService::json(200, {{u"data"_s, items}, {u"meta"_s, meta}}));
         }
-        state.setProperty("api", QVariant::fromValue(api.get()));
-        state.setProperty("session", QVariant::fromValue(session.get()));
+        services.api = api.get();
+        services.session = session.get();
+        state.setServices(&services);
         awaitTask(state.load());
         for (int page = 2; page <= pages; ++page) {
             awaitTask(state.loadMore());
@@ -89,8 +92,8 @@ private Q_SLOTS:
         QFETCH(bool, withView);
         LoadedMessageCenter center;
         HomePageState &state = center.state;
-        QCOMPARE(state.messages()->count(), 200);
-        QCOMPARE(state.page(), pages);
+        QCOMPARE(state.inbox()->messages()->count(), 200);
+        QCOMPARE(state.inbox()->page(), pages);
 
         QQmlEngine engine;
         std::unique_ptr<QQuickWindow> window;
@@ -113,7 +116,7 @@ private Q_SLOTS:
                               QUrl());
             auto *list = qobject_cast<QQuickItem *>(component.create());
             QVERIFY2(list, qPrintable(component.errorString()));
-            list->setProperty("model", QVariant::fromValue(state.messages()));
+            list->setProperty("model", QVariant::fromValue(state.inbox()->messages()));
             window = std::make_unique<QQuickWindow>();
             window->resize(960, 760);
             list->setParentItem(window->contentItem());
@@ -121,17 +124,18 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         }
 
-        QSignalSpy inserted(state.messages(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy removed(state.messages(), &QAbstractItemModel::rowsRemoved);
-        QSignalSpy changed(state.messages(), &QAbstractItemModel::dataChanged);
-        QSignalSpy reset(state.messages(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(state.inbox()->messages(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(state.inbox()->messages(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(state.inbox()->messages(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(state.inbox()->messages(), &QAbstractItemModel::modelReset);
         int next = 100000;
         int arrivals = 0;
-        QBENCHMARK {
-            state.onMessage({u"message.created"_s, record(next++)});
+        QBENCHMARK
+        {
+            state.onArrival({u"message.created"_s, Message(record(next++))});
             ++arrivals;
         }
-        QCOMPARE(state.messages()->count(), 200);
+        QCOMPARE(state.inbox()->messages()->count(), 200);
         QCOMPARE(inserted.count(), arrivals);
         QCOMPARE(removed.count(), arrivals);
         QCOMPARE(changed.count(), 0);

@@ -1,4 +1,5 @@
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"
@@ -11,9 +12,9 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,7 @@ class AuthorizationRoundTripTest : public QObject
     MemoryPreferencesStore m_preferences;
     FakeClock m_clock;
     FakeClipboard m_clipboard;
+    AppServices m_services;
     FakeUrlLauncher m_launcher;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ApiClient> m_api;
@@ -38,8 +40,8 @@ class AuthorizationRoundTripTest : public QObject
     AuthorizationRequest request(const QJsonObject &pkce, const QString &extra = {}) const
     {
         const auto parsed = AuthorizationRequest::tryParse(
-            QUrl(u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=round%20trip&code_challenge=%2&code_challenge_method=S256"_s
-                     .arg(m_service.demoApplication(u"client_id"_s), pkce[u"code_challenge"_s].toString())
+            QUrl(u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=round%20trip&code_challenge=%2&code_challenge_method=S256"_s.arg(
+                     m_service.demoApplication(u"client_id"_s), pkce[u"code_challenge"_s].toString())
                  + extra));
         return parsed.value_or(AuthorizationRequest());
     }
@@ -47,9 +49,10 @@ class AuthorizationRoundTripTest : public QObject
     // The page as the root makes it: collaborators first, then the start.
     void start(ApplicationRequestState &page, const AuthorizationRequest &request)
     {
-        page.setProperty("api", QVariant::fromValue(m_api.get()));
-        page.setProperty("clipboard", QVariant::fromValue(static_cast<Clipboard *>(&m_clipboard)));
-        page.setProperty("urlLauncher", QVariant::fromValue(static_cast<UrlLauncher *>(&m_launcher)));
+        m_services.api = m_api.get();
+        m_services.clipboard = &m_clipboard;
+        m_services.urlLauncher = &m_launcher;
+        page.setProperty("services", QVariant::fromValue(&m_services));
         page.setRequest(request);
         page.componentComplete();
     }

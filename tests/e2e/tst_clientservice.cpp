@@ -38,9 +38,9 @@ private Q_SLOTS:
     {
         awaitTask(m_api->login(ApiClient::LoginMode::Register, u"new@example.com"_s, u"a long password"_s, u"新用户"_s));
         QVERIFY(m_session->isSignedIn());
-        const QJsonObject profile = awaitTask(m_api->me());
-        QCOMPARE(profile[u"display_name"_s].toString(), u"新用户"_s);
-        QVERIFY(QRegularExpression(u"^\\d{10}$"_s).match(profile[u"account"_s].toString()).hasMatch());
+        const Profile profile = awaitTask(m_api->me());
+        QCOMPARE(profile.displayName, u"新用户"_s);
+        QVERIFY(QRegularExpression(u"^\\d{10}$"_s).match(profile.account).hasMatch());
 
         awaitTask(m_api->logout());
         QVERIFY(!m_session->isSignedIn());
@@ -53,7 +53,7 @@ private Q_SLOTS:
             QVERIFY(!error.message().isEmpty());
         }
         awaitTask(m_api->login(ApiClient::LoginMode::SignIn, u"demo"_s, u"tovana-demo-2024"_s));
-        QCOMPARE(awaitTask(m_api->me())[u"email"_s].toString(), u"demo@example.com"_s);
+        QCOMPARE(awaitTask(m_api->me()).email, u"demo@example.com"_s);
     }
 
     void refreshRotatesTheTokens()
@@ -61,7 +61,7 @@ private Q_SLOTS:
         const auto before = m_session->refreshToken();
         QVERIFY(awaitTask(m_api->refresh()));
         QVERIFY(m_session->refreshToken() != before);
-        QCOMPARE(awaitTask(m_api->me())[u"username"_s].toString().isEmpty(), false);
+        QCOMPARE(awaitTask(m_api->me()).account.isEmpty(), false);
     }
 
     void listFilterMarkReadAndDelete()
@@ -73,13 +73,13 @@ private Q_SLOTS:
 
         const MessagePage errors = awaitTask(m_api->messages({.level = u"error"_s}));
         QVERIFY(errors.total > 0 && errors.total < 8);
-        for (const QJsonObject &item : errors.items) {
-            QCOMPARE(item[u"level"_s].toString(), u"error"_s);
+        for (const Message &item : errors.items) {
+            QCOMPARE(item.level(), Message::Level::Error);
         }
 
         const MessagePage unread = awaitTask(m_api->messages({.unreadOnly = true}));
         QCOMPARE(unread.total, all.unreadTotal);
-        const QString id = unread.items.constFirst()[u"id"_s].toString();
+        const QString id = unread.items.constFirst().id();
         awaitTask(m_api->markRead(id));
         QCOMPARE(awaitTask(m_api->messages({.unreadOnly = true})).total, unread.total - 1);
 
@@ -87,10 +87,10 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(m_api->messages({})).allTotal, 7);
         QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_api->markRead(id)));
 
-        const QString title = all.items.constLast()[u"title"_s].toString();
+        const QString title = all.items.constLast().title();
         const MessagePage found = awaitTask(m_api->messages({.search = u"  "_s + title + u" "_s}));
         QVERIFY(found.total >= 1);
-        QCOMPARE(found.items.constFirst()[u"title"_s].toString(), title);
+        QCOMPARE(found.items.constFirst().title(), title);
     }
 
     void authorizeAnApplication()
@@ -99,8 +99,8 @@ private Q_SLOTS:
             u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=s%201&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s
                 .arg(demoApplication(u"client_id"_s))));
         QVERIFY(request);
-        const QJsonObject application = awaitTask(m_api->authorizationApplication(*request));
-        QCOMPARE(application[u"name"_s].toString(), demoApplication(u"name"_s));
+        const ApplicationDescription application = awaitTask(m_api->authorizationApplication(*request));
+        QCOMPARE(application.name, demoApplication(u"name"_s));
 
         const QUrl back = awaitTask(m_api->authorizeApplication(*request));
         QCOMPARE(back.scheme(), u"demoapp"_s);

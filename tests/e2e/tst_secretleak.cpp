@@ -1,4 +1,5 @@
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"
@@ -58,6 +59,7 @@ class SecretLeakTest : public QObject
     LocalService m_service;
     FakeClock m_clock;
     FakeClipboard m_clipboard;
+    AppServices m_pageServices;
     FakeUrlLauncher m_launcher;
     QNetworkAccessManager m_network;
     // What was used, by name, for the report of where it turned up.
@@ -75,17 +77,18 @@ class SecretLeakTest : public QObject
         const QJsonObject pkce = m_service.pkce();
         m_secrets.append({u"code verifier"_s, pkce[u"code_verifier"_s].toString()});
         return AuthorizationRequest::tryParse(
-            QUrl(u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=leak&code_challenge=%2&code_challenge_method=S256"_s
-                     .arg(m_service.demoApplication(u"client_id"_s), pkce[u"code_challenge"_s].toString())
+            QUrl(u"mingjiujiu://authorize?client_id=%1&redirect_uri=demoapp://callback&state=leak&code_challenge=%2&code_challenge_method=S256"_s.arg(
+                     m_service.demoApplication(u"client_id"_s), pkce[u"code_challenge"_s].toString())
                  + extra));
     }
 
     // Starts a page as the root does: collaborators first, then the request.
     void startPage(ApplicationRequestState &page, ApiClient *api, const AuthorizationRequest &request)
     {
-        page.setProperty("api", QVariant::fromValue(api));
-        page.setProperty("clipboard", QVariant::fromValue(static_cast<Clipboard *>(&m_clipboard)));
-        page.setProperty("urlLauncher", QVariant::fromValue(static_cast<UrlLauncher *>(&m_launcher)));
+        m_pageServices.api = api;
+        m_pageServices.clipboard = &m_clipboard;
+        m_pageServices.urlLauncher = &m_launcher;
+        page.setProperty("services", QVariant::fromValue(&m_pageServices));
         page.setRequest(request);
         page.componentComplete();
     }
@@ -134,8 +137,10 @@ private Q_SLOTS:
         const QString wrongPassword = u"not the password 7"_s;
         remember(u"password"_s, password);
         remember(u"wrong password"_s, wrongPassword);
+        AppServices signInServices;
+        signInServices.api = api.get();
         AuthPageState signIn;
-        signIn.setApi(api.get());
+        signIn.setProperty("services", QVariant::fromValue(&signInServices));
         signIn.setIdentifier(m_service.demoAccount(u"username"_s));
         for (const QString &attempt : {wrongPassword, password}) {
             signIn.setPassword(attempt);
@@ -153,11 +158,13 @@ private Q_SLOTS:
         // The message center: a load, then a stream that the watchdog gives up on.
         {
             api->setHeartbeatPeriod(20ms);
+            AppServices services;
+            services.api = api.get();
+            services.session = session.get();
             HomePageState center;
-            center.setProperty("api", QVariant::fromValue(api.get()));
-            center.setProperty("session", QVariant::fromValue(session.get()));
+            center.setProperty("services", QVariant::fromValue(&services));
             center.componentComplete();
-            QTRY_VERIFY_WITH_TIMEOUT(center.isReconnectPending(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(center.liveStream()->isReconnectPending(), 10000);
             api->setHeartbeatPeriod(ApiClient::defaultHeartbeatPeriod);
         }
 

@@ -1,4 +1,5 @@
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "awaittask.h"
 #include "chaosproxy.h"
 #include "fakeplatform.h"
@@ -41,11 +42,11 @@ struct Client {
     }
 };
 
-QStringList idsOf(const QList<QJsonObject> &records)
+QStringList idsOf(const QList<Message> &messages)
 {
     QStringList ids;
-    for (const QJsonObject &record : records) {
-        ids.append(record.value(u"id"_s).toString());
+    for (const Message &message : messages) {
+        ids.append(message.id());
     }
     return ids;
 }
@@ -77,15 +78,17 @@ private Q_SLOTS:
         awaitTask(notifications.initialize());
         FakeSystemResume resume;
         FakeNetworkReachability network;
+        AppServices services;
+        services.api = client.api.get();
+        services.session = client.session.get();
+        services.notifications = &notifications;
+        services.systemResume = &resume;
+        services.networkReachability = &network;
         HomePageState state;
-        state.setProperty("api", QVariant::fromValue(client.api.get()));
-        state.setProperty("session", QVariant::fromValue(client.session.get()));
-        state.setProperty("notifications", QVariant::fromValue(&notifications));
-        state.setProperty("systemResume", QVariant::fromValue(static_cast<SystemResume *>(&resume)));
-        state.setProperty("networkReachability", QVariant::fromValue(static_cast<NetworkReachability *>(&network)));
+        state.setServices(&services);
         state.componentComplete();
-        QTRY_COMPARE_WITH_TIMEOUT(state.liveStatus(), HomePageState::LiveStatus::Live, 10000);
-        QTRY_VERIFY(!state.isRefreshing());
+        QTRY_COMPARE_WITH_TIMEOUT(state.liveStream()->status(), LiveStream::Status::Live, 10000);
+        QTRY_VERIFY(!state.inbox()->isLoading());
 
         // The sender goes to the service directly, past the proxy.
         QNetworkAccessManager sender;
@@ -140,10 +143,10 @@ private Q_SLOTS:
                 wakesAt.removeFirst();
                 QElapsedTimer caughtUp;
                 caughtUp.start();
-                QSignalSpy refreshing(&state, &HomePageState::refreshingChanged);
+                QSignalSpy refreshing(state.inbox(), &Inbox::loadingChanged);
                 resume.wake();
                 // Caught up: the new stream is open and its reload has landed.
-                if (QTest::qWaitFor([&] { return refreshing.count() >= 2 && !state.isRefreshing(); }, 15000)) {
+                if (QTest::qWaitFor([&] { return refreshing.count() >= 2 && !state.inbox()->isLoading(); }, 15000)) {
                     catchUps.append(caughtUp.elapsed());
                 }
             }
@@ -157,8 +160,8 @@ private Q_SLOTS:
         Client truthReader;
         QVERIFY(truthReader.signIn(service.baseUrl()));
         const MessagePage truth = awaitTask(truthReader.api->messages({}));
-        QTRY_VERIFY_WITH_TIMEOUT(idsOf(state.messages()->records()) == idsOf(truth.items) && state.allTotal() == truth.allTotal
-                                     && state.unreadTotal() == truth.unreadTotal,
+        QTRY_VERIFY_WITH_TIMEOUT(idsOf(state.inbox()->messages()->messages()) == idsOf(truth.items) && state.inbox()->allTotal() == truth.allTotal
+                                     && state.inbox()->unreadTotal() == truth.unreadTotal,
                                  30000);
 
         // Every message announced once, on its own or in a summary.

@@ -21,7 +21,7 @@ CORE = {
     "api": {"platform", "async", "logging", "wire", "session", "authorization"},
     "authorization": {"platform", "logging", "wire"},
     "shell": {"platform", "async", "logging"},
-    "notifications": {"platform", "async", "logging", "wire", "shell"},
+    "notifications": {"platform", "async", "logging", "wire", "shell", "api"},
 }
 QML_HEADER = re.compile(r"#include\s*<(QtQml/|QQml|QtQuickControls2|QJSEngine)")
 PROJECT_INCLUDE = re.compile(r'#include\s*"([^"]+)"')

@@ -2,9 +2,11 @@
 
 #include "api/apiexception.h"
 #include "api/clientgone.h"
-#include "api/refreshflight.h"
 #include "api/transporterror.h"
 #include "async/detachedtask.h"
+#include "async/pendingoutcome.h"
+#include "async/signalwakeup.h"
+#include "logging/logcategories.h"
 #include "session/session.h"
 #include "wire/jsonread.h"
 #include "wire/serviceformaterror.h"
@@ -76,42 +78,6 @@ ApiException errorFrom(const QJsonObject &payload, int status)
     return ApiException(u"请求失败 (%1)"_s.arg(status), status);
 }
 
-// Waits until `object` has finished or is gone; the waiter tells which by its
-// QPointer. QCoro's own waits never return when the object is deleted first,
-// and the replies and the refresh in flight are deleted with the client. The
-// waiter resumes from the event loop, never inside the emission: while the
-// client is being destroyed nothing of it may run on.
-template<typename T>
-class FinishedOrGone
-{
-public:
-    FinishedOrGone(T *object, void (T::*finished)())
-        : m_object(object)
-        , m_finished(finished)
-    {
-    }
-
-    [[nodiscard]] bool await_ready() const { return !m_object || m_object->isFinished(); }
-
-    void await_suspend(std::coroutine_handle<> waiter)
-    {
-        auto resumed = std::make_shared<bool>(false);
-        const auto resume = [waiter, resumed] {
-            if (!std::exchange(*resumed, true)) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-            }
-        };
-        QObject::connect(m_object, m_finished, resume);
-        QObject::connect(m_object, &QObject::destroyed, resume);
-    }
-
-    void await_resume() const noexcept { }
-
-private:
-    QPointer<T> m_object;
-    void (T::*m_finished)();
-};
 }
 
 JsonMembers ApiClient::refreshTokenBody(const QString &token)
@@ -136,6 +102,7 @@ QCoro::Task<QJsonObject> ApiClient::request(ServiceCall call)
         throw ClientGone();
     }
     if (answer.status == 401 && call.authenticated && call.allowRefresh) {
+        qCDebug(lcApi).noquote() << "The service refused the access token for" << call.path.section(u'?', 0, 0) << "- refreshing, then retrying once";
         const bool refreshed = co_await refresh();
         if (!self) {
             throw ClientGone();
@@ -176,7 +143,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const ServiceCall &call)
             reply->deleteLater();
         }
     });
-    co_await FinishedOrGone<QNetworkReply>(reply.get(), &QNetworkReply::finished);
+    // QCoro's own waits never return when the reply is deleted first, as it
+    // is with the client.
+    if (!reply->isFinished()) {
+        SignalWakeup finished;
+        finished.onSignalOrGone(reply.get(), &QNetworkReply::finished);
+        co_await finished.wait();
+    }
     if (!reply) {
         throw ClientGone();
     }
@@ -202,20 +175,25 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const ServiceCall &call)
 QCoro::Task<bool> ApiClient::refresh()
 {
     // The flight may finish before this call first waits, so hold it here, not only in m_pendingRefresh.
-    QPointer<RefreshFlight> flight = m_pendingRefresh;
+    QPointer<PendingOutcome> flight = m_pendingRefresh;
     if (!flight) {
-        flight = new RefreshFlight(this);
+        qCDebug(lcApi) << "Refreshing the access token";
+        flight = new PendingOutcome(this);
         m_pendingRefresh = flight;
         startDetached(runRefresh(flight));
     }
-    co_await FinishedOrGone<RefreshFlight>(flight.data(), &RefreshFlight::finished);
+    if (!flight->isSettled()) {
+        SignalWakeup settled;
+        settled.onSignalOrGone(flight.data(), &PendingOutcome::settled);
+        co_await settled.wait();
+    }
     if (!flight) {
         throw ClientGone();
     }
-    co_return flight->outcome();
+    co_return flight->value();
 }
 
-QCoro::Task<> ApiClient::runRefresh(QPointer<RefreshFlight> flight)
+QCoro::Task<> ApiClient::runRefresh(QPointer<PendingOutcome> flight)
 {
     bool refreshed = false;
     std::exception_ptr error;
@@ -231,9 +209,10 @@ QCoro::Task<> ApiClient::runRefresh(QPointer<RefreshFlight> flight)
     if (m_pendingRefresh == flight) {
         m_pendingRefresh.clear();
     }
-    flight->finish(refreshed, error);
+    qCDebug(lcApi) << "The token refresh" << (error ? "failed" : refreshed ? "gave a new pair" : "was refused");
+    flight->settle(refreshed, error);
     // Deleted by a queued call rather than deleteLater(): the waiters resume by
-    // calls that finish() queued, and a pass over the deferred deletions alone
+    // calls that settle() queued, and a pass over the deferred deletions alone
     // (QTest::qWait does one) would otherwise delete the flight before they
     // have read its outcome.
     QMetaObject::invokeMethod(

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "api/applicationdescription.h"
 #include "api/messageevent.h"
 #include "api/messagepage.h"
 #include "api/messagequery.h"
+#include "api/profile.h"
 #include "api/quickaccountresult.h"
 #include "api/servicecall.h"
 #include "wire/jsonmembers.h"
@@ -19,7 +21,7 @@
 #include <optional>
 
 class AuthorizationRequest;
-class RefreshFlight;
+class PendingOutcome;
 class Session;
 
 // The one client of the notification service. Every call goes through
@@ -51,11 +53,11 @@ public:
     QCoro::Task<QJsonObject> login(LoginMode mode, QString identifier, QString password, std::optional<QString> displayName = std::nullopt);
     // Tells the service to revoke the refresh token, then signs out locally whatever it answered.
     QCoro::Task<> logout();
-    QCoro::Task<QJsonObject> me();
+    QCoro::Task<Profile> me();
     QCoro::Task<MessagePage> messages(MessageQuery query);
     QCoro::Task<> markRead(QString id);
     QCoro::Task<> deleteMessage(QString id);
-    QCoro::Task<QJsonObject> authorizationApplication(const AuthorizationRequest &request);
+    QCoro::Task<ApplicationDescription> authorizationApplication(const AuthorizationRequest &request);
     QCoro::Task<QUrl> authorizeApplication(const AuthorizationRequest &request);
     QCoro::Task<QuickAccountResult> quickAccount(const AuthorizationRequest &request, QString password);
 
@@ -80,12 +82,14 @@ private:
     static JsonMembers refreshTokenBody(const QString &token);
     QCoro::Task<QJsonObject> request(ServiceCall call);
     QCoro::Task<Answer> exchange(const ServiceCall &call);
-    QCoro::Task<> runRefresh(QPointer<RefreshFlight> flight);
+    QCoro::Task<> runRefresh(QPointer<PendingOutcome> flight);
     QCoro::Task<bool> performRefresh();
 
     Session *m_session;
     QUrl m_baseUrl;
     std::chrono::milliseconds m_heartbeatPeriod = defaultHeartbeatPeriod;
     QNetworkAccessManager m_network;
-    QPointer<RefreshFlight> m_pendingRefresh;
+    // The one token refresh in flight: every caller that asks for a refresh
+    // while it runs waits for this same outcome.
+    QPointer<PendingOutcome> m_pendingRefresh;
 };

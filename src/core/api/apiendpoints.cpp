@@ -12,8 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int pageSize = 20;
-
 QUrl requireUri(const QJsonObject &data, const QString &key)
 {
     const QUrl uri(requireString(data, key), QUrl::StrictMode);
@@ -44,7 +42,7 @@ JsonMembers credentialsBody(ApiClient::LoginMode mode, const QString &identifier
 
 QString messageQuery(const MessageQuery &query)
 {
-    FormParameters parameters{{u"page"_s, QString::number(query.page)}, {u"page_size"_s, QString::number(pageSize)}};
+    FormParameters parameters{{u"page"_s, QString::number(query.page)}, {u"page_size"_s, QString::number(MessageQuery::pageSize)}};
     if (query.unreadOnly) {
         parameters.append({u"unread_only"_s, u"true"_s});
     }
@@ -90,10 +88,10 @@ QCoro::Task<> ApiClient::logout()
     }
 }
 
-QCoro::Task<QJsonObject> ApiClient::me()
+QCoro::Task<Profile> ApiClient::me()
 {
     const QJsonObject payload = co_await request(ServiceCall::get(u"/api/v1/me"_s));
-    co_return requireObject(payload, u"data"_s);
+    co_return Profile::fromJson(requireObject(payload, u"data"_s));
 }
 
 QCoro::Task<MessagePage> ApiClient::messages(MessageQuery query)
@@ -104,7 +102,7 @@ QCoro::Task<MessagePage> ApiClient::messages(MessageQuery query)
         if (!item.isObject()) {
             throw ServiceFormatError(u"A message is not an object"_s);
         }
-        result.items.append(item.toObject());
+        result.items.append(Message(item.toObject()));
     }
     const QJsonValue metaValue = payload.value(u"meta"_s);
     if (!metaValue.isUndefined() && !metaValue.isNull() && !metaValue.isObject()) {
@@ -128,14 +126,14 @@ QCoro::Task<> ApiClient::deleteMessage(QString id)
     co_await request(ServiceCall::remove(u"/api/v1/messages/"_s + pathSegment(id)));
 }
 
-QCoro::Task<QJsonObject> ApiClient::authorizationApplication(const AuthorizationRequest &authorization)
+QCoro::Task<ApplicationDescription> ApiClient::authorizationApplication(const AuthorizationRequest &authorization)
 {
     const QString clientPath = QString::fromLatin1(QUrl::toPercentEncoding(authorization.clientId(), "/"));
     FormParameters parameters;
     parameters.append({u"redirect_uri"_s, authorization.redirectUriText()});
     const QString query = QString::fromLatin1(writeFormQuery(parameters));
     const QJsonObject payload = co_await request(ServiceCall::get(u"/oauth/v1/applications/%1?%2"_s.arg(clientPath, query)).anonymous());
-    co_return requireObject(payload, u"data"_s);
+    co_return ApplicationDescription::fromJson(requireObject(payload, u"data"_s));
 }
 
 QCoro::Task<QUrl> ApiClient::authorizeApplication(const AuthorizationRequest &authorization)

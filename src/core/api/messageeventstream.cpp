@@ -2,8 +2,8 @@
 #include "api/apiexception.h"
 #include "api/clientgone.h"
 #include "api/eventstreamreader.h"
-#include "api/refreshflight.h"
 #include "async/detachedtask.h"
+#include "async/pendingoutcome.h"
 #include "async/signalwakeup.h"
 #include "logging/failuredescription.h"
 #include "logging/logcategories.h"
@@ -115,18 +115,54 @@ private:
     return error != QNetworkReply::NoError && !fromStatus;
 }
 
-void failIfSilent(const StreamAttempt &attempt)
+// One wait of the stream: for news of its attempt, or for what on() names.
+// It also ends when the client is destroyed, and resuming then throws
+// ClientGone; an attempt whose silence limit has run out throws before it
+// waits. Awaited by name, in the stream's own frame, so that it goes with
+// the stream when the listener drops it.
+class StreamWait
 {
-    if (attempt.wentSilent()) {
-        qCDebug(lcApi) << "The message stream heard nothing for three heartbeat periods";
-        throw ApiException(brokenMessage);
+public:
+    explicit StreamWait(QPointer<ApiClient> client)
+        : m_client(std::move(client))
+    {
+        m_wakeup.on(m_client.get(), &QObject::destroyed);
     }
-}
+
+    StreamWait(QPointer<ApiClient> client, const StreamAttempt &attempt)
+        : StreamWait(std::move(client))
+    {
+        if (attempt.wentSilent()) {
+            qCDebug(lcApi) << "The message stream heard nothing for three heartbeat periods";
+            throw ApiException(brokenMessage);
+        }
+        attempt.wakeOnProgress(m_wakeup);
+    }
+
+    template<typename Sender, typename Signal>
+    void on(const Sender *sender, Signal signal)
+    {
+        m_wakeup.on(sender, signal);
+    }
+
+    [[nodiscard]] bool await_ready() const noexcept { return !m_client; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { m_wakeup.await_suspend(waiter); }
+    void await_resume() const
+    {
+        if (!m_client) {
+            throw ClientGone();
+        }
+    }
+
+private:
+    QPointer<ApiClient> m_client;
+    SignalWakeup m_wakeup;
+};
 
 // Runs the shared refresh apart from the stream and reports its outcome to
 // `report`, which the stream owns: the stream may be destroyed meanwhile, and a
 // task must not resume a waiter whose frame is gone.
-QCoro::Task<> reportRefresh(QPointer<ApiClient> client, QPointer<RefreshFlight> report)
+QCoro::Task<> reportRefresh(QPointer<ApiClient> client, QPointer<PendingOutcome> report)
 {
     bool refreshed = false;
     std::exception_ptr error;
@@ -136,7 +172,7 @@ QCoro::Task<> reportRefresh(QPointer<ApiClient> client, QPointer<RefreshFlight> 
         error = std::current_exception();
     }
     if (report) {
-        report->finish(refreshed, error);
+        report->settle(refreshed, error);
     }
 }
 
@@ -152,13 +188,8 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client, QSt
             StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken(), lastEventId, 3 * client->heartbeatPeriod());
             QNetworkReply *reply = attempt.reply();
             while (!reply->isFinished() && !hasStatus(reply)) {
-                SignalWakeup wakeup;
-                attempt.wakeOnProgress(wakeup);
-                wakeup.on(client.get(), &QObject::destroyed);
-                co_await wakeup;
-                if (!client) {
-                    throw ClientGone();
-                }
+                StreamWait progress(client, attempt);
+                co_await progress;
             }
             if (!hasStatus(reply)) {
                 throw ApiException(brokenMessage);
@@ -167,18 +198,15 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client, QSt
 
             if (status == 401 && !refreshed) {
                 attempt.close();
-                RefreshFlight outcome;
+                qCDebug(lcApi) << "The service refused the access token for the message stream: refreshing, then reconnecting once";
+                PendingOutcome outcome;
                 startDetached(reportRefresh(client, &outcome));
-                while (!outcome.isFinished()) {
-                    SignalWakeup wakeup;
-                    wakeup.on(&outcome, &RefreshFlight::finished);
-                    wakeup.on(client.get(), &QObject::destroyed);
-                    co_await wakeup;
-                    if (!client) {
-                        throw ClientGone();
-                    }
+                while (!outcome.isSettled()) {
+                    StreamWait settled(client);
+                    settled.on(&outcome, &PendingOutcome::settled);
+                    co_await settled;
                 }
-                if (!outcome.outcome()) {
+                if (!outcome.value()) {
                     throw ApiException(u"登录状态已失效"_s);
                 }
                 refreshed = true;
@@ -187,13 +215,8 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client, QSt
 
             if (status < 200 || status > 299) {
                 while (!reply->isFinished()) {
-                    SignalWakeup wakeup;
-                    attempt.wakeOnProgress(wakeup);
-                    wakeup.on(client.get(), &QObject::destroyed);
-                    co_await wakeup;
-                    if (!client) {
-                        throw ClientGone();
-                    }
+                    StreamWait progress(client, attempt);
+                    co_await progress;
                 }
                 if (exchangeBroke(reply->error())) {
                     throw ApiException(brokenMessage);
@@ -232,16 +255,10 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client, QSt
                 if (reply->isFinished() || reply->bytesAvailable() > 0) {
                     continue;
                 }
-                // Checked before waiting, not after: the silence may have run
-                // out while the listener held the last event.
-                failIfSilent(attempt);
-                SignalWakeup wakeup;
-                attempt.wakeOnProgress(wakeup);
-                wakeup.on(client.get(), &QObject::destroyed);
-                co_await wakeup;
-                if (!client) {
-                    throw ClientGone();
-                }
+                // The silence is checked before waiting, not after: it may
+                // have run out while the listener held the last event.
+                StreamWait progress(client, attempt);
+                co_await progress;
             }
             if (reply->error() != QNetworkReply::NoError) {
                 throw ApiException(brokenMessage);

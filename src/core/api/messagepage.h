@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
+#include "api/message.h"
+
 #include <QList>
 
 // One page of the inbox as the service answered it.
 struct MessagePage {
-    QList<QJsonObject> items;
+    QList<Message> items;
     int page = 1;
     int total = 0; // messages that match the filters
     int allTotal = 0; // every message of the account

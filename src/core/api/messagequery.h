@@ -6,6 +6,9 @@
 // filter nothing; the search and source texts are trimmed when sent, the
 // level is sent as it stands.
 struct MessageQuery {
+    // Messages per page, the same for every page.
+    static constexpr int pageSize = 20;
+
     QString level = {};
     QString search = {};
     QString source = {};

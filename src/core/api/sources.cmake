@@ -5,11 +5,13 @@ list(APPEND TOVANA_CORE_SOURCES
     api/messagequery.h
     api/apiclient.h api/apiclient.cpp
     api/clientgone.h
+    api/message.h api/message.cpp
     api/messageevent.h
+    api/profile.h api/profile.cpp
+    api/applicationdescription.h
     api/eventstreamreader.h api/eventstreamreader.cpp
     api/messageeventstream.cpp
     api/apiendpoints.cpp
-    api/refreshflight.h
     api/messagepage.h
     api/quickaccountresult.h
     api/servicebaseurl.h api/servicebaseurl.cpp

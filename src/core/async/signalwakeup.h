@@ -33,6 +33,15 @@ public:
         m_connections.append(QObject::connect(sender, signal, [state = m_state] { wake(state); }));
     }
 
+    // Wakes on the signal, and also when its sender is destroyed: a wait for a
+    // signal that can no longer come would otherwise hold the frame forever.
+    template<typename Sender, typename Signal>
+    void onSignalOrGone(const Sender *sender, Signal signal)
+    {
+        on(sender, signal);
+        on(sender, &QObject::destroyed);
+    }
+
     [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { m_state->waiter = waiter; }
     void await_resume() const noexcept { }

@@ -8,7 +8,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcTasks) // tovana.tasks: background operations that failed
 Q_DECLARE_LOGGING_CATEGORY(lcSession) // tovana.session: the keyring, migration, daily renewal
 Q_DECLARE_LOGGING_CATEGORY(lcApi) // tovana.api: service calls, the token refresh and the message stream
-Q_DECLARE_LOGGING_CATEGORY(lcLinks) // tovana.links: incoming links and opening URIs
-Q_DECLARE_LOGGING_CATEGORY(lcUi) // tovana.ui: screens and actions the person started
-Q_DECLARE_LOGGING_CATEGORY(lcShell) // tovana.shell: the window, the tray icon and quitting
+Q_DECLARE_LOGGING_CATEGORY(lcLinks) // tovana.links: incoming links, activation tokens, opening URIs, the scheme's registration
+Q_DECLARE_LOGGING_CATEGORY(lcUi) // tovana.ui: screens, what the person started on them, the live message stream
+Q_DECLARE_LOGGING_CATEGORY(lcShell) // tovana.shell: the window, the tray icon, quitting, wake-ups and the network
 Q_DECLARE_LOGGING_CATEGORY(lcNotifications) // tovana.notifications: the system's notification service

@@ -8,22 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
-// A member that may be missing or null, in which case `fallback` counts.
-QString optionalText(const QJsonObject &record, const QString &key, const QString &fallback)
-{
-    const QJsonValue value = record.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        return fallback;
-    }
-    if (!value.isString()) {
-        throw ServiceFormatError(u"\"%1\" is not a text"_s.arg(key));
-    }
-    return value.toString();
-}
-}
-
 NotificationService::NotificationService(DesktopNotifications *notifications, std::function<void(const QString &activationToken)> onActivate, QObject *parent)
     : QObject(parent)
     , m_notifications(notifications)
@@ -56,20 +40,20 @@ QCoro::Task<> NotificationService::registerApplication()
     }
 }
 
-QCoro::Task<> NotificationService::showMessage(QJsonObject record)
+QCoro::Task<> NotificationService::showMessage(Message message)
 {
     if (!m_enabled) {
         co_return;
     }
-    const QString source = optionalText(record, u"source_name"_s, u"鸣啾啾"_s);
-    const QString title = optionalText(record, u"title"_s, u"收到新消息"_s);
-    const QString id = optionalText(record, u"id"_s, source + u':' + title);
-    const QString body = optionalText(record, u"body"_s, QString());
+    if (const QString member = message.notificationMalformation(); !member.isEmpty()) {
+        throw ServiceFormatError(u"\"%1\" is not a text"_s.arg(member));
+    }
+    const QString key = message.notificationKey();
     DesktopNotification notification{
-        .number = notificationId(id),
-        .title = source + u" · "_s + title,
-        .body = body,
-        .payload = id,
+        .number = notificationId(key),
+        .title = message.notificationSender() + u" · "_s + message.notificationTitle(),
+        .body = message.body(),
+        .payload = key,
     };
     co_await m_notifications->show(std::move(notification));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "api/message.h"
+
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QObject>
 #include <functional>
 
@@ -22,7 +23,7 @@ public:
     QCoro::Task<> initialize();
     // Throws ServiceFormatError, before anything is shown, when "source_name",
     // "title", "id" or "body" is there but not a text.
-    QCoro::Task<> showMessage(QJsonObject record);
+    QCoro::Task<> showMessage(Message message);
     // One notification for `count` new messages that came at once (a
     // catch-up after the connection was down), in place of one for each.
     QCoro::Task<> showSummary(int count);

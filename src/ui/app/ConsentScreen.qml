@@ -6,9 +6,7 @@ import Tovana
 AuthorizationPage {
     required property TovanaAppState appState
 
-    api: appState.api
-    clipboard: appState.clipboard
-    urlLauncher: appState.urlLauncher
+    services: appState.services
     request: appState.pendingRequest
     onFinished: appState.finishAuthorization()
 }

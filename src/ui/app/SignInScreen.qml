@@ -5,8 +5,8 @@ import Tovana
 AuthPage {
     required property TovanaAppState appState
 
-    api: appState.api
+    services: appState.services
     hasPendingAuthorization: appState.hasPendingAuthorization
-    storageProblem: appState.session.storageProblem
+    storageProblem: appState.services.session.storageProblem
     onCancelAuthorizationRequested: appState.finishAuthorization()
 }

@@ -1,7 +1,6 @@
 #include "app/framereport.h"
 
 #include "message_center/homepagestate.h"
-#include "message_center/messagelistmodel.h"
 #include "sign_in/authpagestate.h"
 
 #include <QQuickItem>
@@ -52,11 +51,12 @@ void reportFramesIfAsked(QQuickWindow *window)
             if (!state || state->view() != HomePageState::View::Ready) {
                 return;
             }
-            const int rows = state->messages()->rowCount();
+            const Inbox *inbox = state->inbox();
+            const int rows = inbox->list().count();
             counters->rowsInFrame = rows;
-            if (rows < pages * HomePageState::pageSize && state->canLoadMore() && !state->isLoadingMore() && counters->rowsAskedFor != rows) {
+            if (rows < pages * Inbox::pageSize && inbox->canLoadMore() && !inbox->isLoadingMore() && counters->rowsAskedFor != rows) {
                 counters->rowsAskedFor = rows;
-                QMetaObject::invokeMethod(state, "requestLoadMore", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(state, &HomePageState::startLoadMore, Qt::QueuedConnection);
             }
         },
         Qt::DirectConnection);

@@ -1,4 +1,5 @@
 list(APPEND TOVANA_UI_SOURCES
+    app/appservices.h
     app/tovanaappstate.h app/tovanaappstate.cpp
     app/startup.h app/startup.cpp
     app/framereport.h app/framereport.cpp

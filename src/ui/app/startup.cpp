@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "app/framereport.h"
 #include "app/tovanaappstate.h"
 #include "logging/logcategories.h"
@@ -144,9 +145,15 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     ApiClient *api = m_api.get();
     m_renewal = std::make_unique<DailyRenewal>(
         m_session.get(), [api] { return api->refresh(); }, m_platform.clock.get(), m_platform.lifecycle.get(), m_platform.systemResume.get());
-    m_appState = std::make_unique<TovanaAppState>(TovanaAppState::Services{m_session.get(), api, m_platform.links, m_desktopWindow.get(), m_notifications.get(),
-                                                                           m_platform.clipboard.get(), m_platform.urlLauncher.get(),
-                                                                           m_platform.systemResume.get(), m_platform.networkReachability.get()});
+    m_services = std::make_unique<AppServices>();
+    m_services->api = api;
+    m_services->session = m_session.get();
+    m_services->notifications = m_notifications.get();
+    m_services->clipboard = m_platform.clipboard.get();
+    m_services->urlLauncher = m_platform.urlLauncher.get();
+    m_services->systemResume = m_platform.systemResume.get();
+    m_services->networkReachability = m_platform.networkReachability.get();
+    m_appState = std::make_unique<TovanaAppState>(m_services.get(), m_platform.links, m_desktopWindow.get());
     QObject *window = m_engine->rootObjects().constFirst();
     connect(qobject_cast<QQuickWindow *>(window), &QQuickWindow::frameSwapped, this, &ClientStartup::completeStartup,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));

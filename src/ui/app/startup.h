@@ -10,6 +10,7 @@
 #include <optional>
 
 class ApiClient;
+class AppServices;
 class DailyRenewal;
 class DesktopShellState;
 class DesktopWindow;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<DailyRenewal> m_renewal;
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<TovanaAppState> m_appState;
     std::unique_ptr<QuickWindowHost> m_windowHost;
     std::unique_ptr<DesktopWindow> m_desktopWindow;

@@ -1,5 +1,6 @@
 #include "app/tovanaappstate.h"
 
+#include "app/appservices.h"
 #include "logging/logcategories.h"
 #include "platform/linkreceiver.h"
 #include "session/session.h"
@@ -7,20 +8,15 @@
 
 using namespace Qt::StringLiterals;
 
-TovanaAppState::TovanaAppState(const Services &services, QObject *parent)
+TovanaAppState::TovanaAppState(AppServices *services, LinkReceiver *links, DesktopWindow *window, QObject *parent)
     : QObject(parent)
-    , m_session(services.session)
-    , m_api(services.api)
-    , m_window(services.window)
-    , m_notifications(services.notifications)
-    , m_clipboard(services.clipboard)
-    , m_urlLauncher(services.urlLauncher)
-    , m_systemResume(services.systemResume)
-    , m_networkReachability(services.networkReachability)
+    , m_services(services)
+    , m_session(services->session)
+    , m_window(window)
 {
     // Both connections end with this object, before the session and the receiver go.
     connect(m_session, &Session::changed, this, &TovanaAppState::chooseScreen);
-    connect(services.links, &LinkReceiver::linkReceived, this, &TovanaAppState::handleAuthorizationLink);
+    connect(links, &LinkReceiver::linkReceived, this, &TovanaAppState::handleAuthorizationLink);
     chooseScreen();
 }
 

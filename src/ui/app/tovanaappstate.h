@@ -6,15 +6,10 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-class ApiClient;
-class Clipboard;
+class AppServices;
 class DesktopWindow;
 class LinkReceiver;
-class NetworkReachability;
-class NotificationService;
 class Session;
-class SystemResume;
-class UrlLauncher;
 
 // The root of the screen tree: picks the screen from the session and the
 // pending authorization request, and takes in authorization links.
@@ -24,13 +19,8 @@ class TovanaAppState : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made at start-up")
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(ApiClient *api READ api CONSTANT)
-    Q_PROPERTY(Session *session READ session CONSTANT)
-    Q_PROPERTY(NotificationService *notifications READ notifications CONSTANT)
-    Q_PROPERTY(Clipboard *clipboard READ clipboard CONSTANT)
-    Q_PROPERTY(UrlLauncher *urlLauncher READ urlLauncher CONSTANT)
-    Q_PROPERTY(SystemResume *systemResume READ systemResume CONSTANT)
-    Q_PROPERTY(NetworkReachability *networkReachability READ networkReachability CONSTANT)
+    // What every screen state takes.
+    Q_PROPERTY(AppServices *services READ services CONSTANT)
     Q_PROPERTY(bool hasPendingAuthorization READ hasPendingAuthorization NOTIFY pendingRequestChanged)
     Q_PROPERTY(AuthorizationRequest pendingRequest READ pendingRequestOrEmpty NOTIFY pendingRequestChanged)
 
@@ -38,28 +28,11 @@ public:
     enum class Screen { SignIn, MessageCenter, Consent, QuickAccount };
     Q_ENUM(Screen)
 
-    struct Services {
-        Session *session = nullptr;
-        ApiClient *api = nullptr;
-        LinkReceiver *links = nullptr;
-        DesktopWindow *window = nullptr;
-        NotificationService *notifications = nullptr;
-        Clipboard *clipboard = nullptr;
-        UrlLauncher *urlLauncher = nullptr;
-        SystemResume *systemResume = nullptr;
-        NetworkReachability *networkReachability = nullptr;
-    };
-
-    explicit TovanaAppState(const Services &services, QObject *parent = nullptr);
+    // `services` holds the session; `links` and `window` stay with the root.
+    TovanaAppState(AppServices *services, LinkReceiver *links, DesktopWindow *window, QObject *parent = nullptr);
 
     [[nodiscard]] Screen screen() const { return m_screen; }
-    [[nodiscard]] ApiClient *api() const { return m_api; }
-    [[nodiscard]] Session *session() const { return m_session; }
-    [[nodiscard]] NotificationService *notifications() const { return m_notifications; }
-    [[nodiscard]] Clipboard *clipboard() const { return m_clipboard; }
-    [[nodiscard]] UrlLauncher *urlLauncher() const { return m_urlLauncher; }
-    [[nodiscard]] SystemResume *systemResume() const { return m_systemResume; }
-    [[nodiscard]] NetworkReachability *networkReachability() const { return m_networkReachability; }
+    [[nodiscard]] AppServices *services() const { return m_services; }
     [[nodiscard]] bool hasPendingAuthorization() const { return m_pendingRequest.has_value(); }
     [[nodiscard]] const std::optional<AuthorizationRequest> &pendingRequest() const { return m_pendingRequest; }
 
@@ -82,14 +55,9 @@ private:
     void setPendingRequest(std::optional<AuthorizationRequest> request);
     void chooseScreen();
 
+    AppServices *m_services;
     Session *m_session;
-    ApiClient *m_api;
     DesktopWindow *m_window;
-    NotificationService *m_notifications;
-    Clipboard *m_clipboard;
-    UrlLauncher *m_urlLauncher;
-    SystemResume *m_systemResume;
-    NetworkReachability *m_networkReachability;
     std::optional<AuthorizationRequest> m_pendingRequest;
     Screen m_screen = Screen::SignIn;
     QString m_screenKey;

@@ -9,9 +9,7 @@ import Tovana
 Item {
     id: page
 
-    required property ApiClient api
-    required property Clipboard clipboard
-    required property UrlLauncher urlLauncher
+    required property AppServices services
     required property authorizationRequest request
 
     // The request is over for this page; the root ends it.
@@ -21,9 +19,7 @@ Item {
 
     AuthorizationPageState {
         id: pageState
-        api: page.api
-        clipboard: page.clipboard
-        urlLauncher: page.urlLauncher
+        services: page.services
         request: page.request
         onNoticeRequested: (text, error) => TransientNotice.show(text, error)
         onFinished: page.finished()

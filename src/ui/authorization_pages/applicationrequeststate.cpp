@@ -30,19 +30,13 @@ void ApplicationRequestState::setRequest(const AuthorizationRequest &request)
 
 QString ApplicationRequestState::applicationName() const
 {
-    // An empty or blank name would leave the heading starting with a space and
-    // the return-link sentence naming nobody, so it counts as missing too.
-    const QJsonValue name = m_application.value(u"name"_s);
-    if (name.isString() && !name.toString().trimmed().isEmpty()) {
-        return name.toString();
-    }
-    return u"第三方应用"_s;
+    return m_application.shownName();
 }
 
 void ApplicationRequestState::copyReturnLink()
 {
     const QUrl link = returnLink();
-    if (link.isEmpty() || !m_clipboard) {
+    if (link.isEmpty() || !clipboard()) {
         return;
     }
     startDetached(copy(link), "copying the return link");
@@ -59,9 +53,9 @@ QCoro::Task<> ApplicationRequestState::copy(QUrl link)
     try {
         // The same encoded form the request bodies use, so that the application
         // reads exactly the parameters it would have received.
-        co_await m_clipboard->setText(link.toString(QUrl::FullyEncoded));
+        co_await clipboard()->setText(link.toString(QUrl::FullyEncoded));
     } catch (...) {
-        const QString notice = unexpectedFailureNotice("copying the return link");
+        const QString notice = failureNotice("copying the return link");
         if (self) {
             Q_EMIT noticeRequested(notice, true);
         }
@@ -74,11 +68,11 @@ QCoro::Task<> ApplicationRequestState::copy(QUrl link)
 
 QCoro::Task<bool> ApplicationRequestState::openOutside(QUrl uri)
 {
-    if (!m_urlLauncher) {
+    if (!urlLauncher()) {
         qCWarning(lcLinks) << "No handler to open the way back to the application with";
         co_return false;
     }
-    const bool opened = co_await openExternalUri(m_urlLauncher, std::move(uri));
+    const bool opened = co_await openExternalUri(urlLauncher(), std::move(uri));
     if (!opened) {
         // Never the URI itself: after an approval it carries the authorization code.
         qCInfo(lcLinks) << "The system did not open the way back to the application";
@@ -86,7 +80,7 @@ QCoro::Task<bool> ApplicationRequestState::openOutside(QUrl uri)
     co_return opened;
 }
 
-void ApplicationRequestState::setApplication(const QJsonObject &application)
+void ApplicationRequestState::setApplication(const ApplicationDescription &application)
 {
     m_application = application;
     m_hasApplication = true;

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "api/applicationdescription.h"
+#include "app/appservices.h"
 #include "authorization/authorizationrequest.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
-class ApiClient;
-class Clipboard;
-class UrlLauncher;
 
 // What the consent page and the quick account page share: an external
 // application's pending request, the application as the service describes it,
@@ -25,10 +22,8 @@ class ApplicationRequestState : public QObject, public QQmlParserStatus
     QML_ANONYMOUS
     Q_INTERFACES(QQmlParserStatus)
 
-    // Collaborators, set by the root before the component completes.
-    Q_PROPERTY(ApiClient *api MEMBER m_api NOTIFY collaboratorsChanged)
-    Q_PROPERTY(Clipboard *clipboard MEMBER m_clipboard NOTIFY collaboratorsChanged)
-    Q_PROPERTY(UrlLauncher *urlLauncher MEMBER m_urlLauncher NOTIFY collaboratorsChanged)
+    // Set by the root before the component completes.
+    Q_PROPERTY(AppServices *services MEMBER m_services NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(AuthorizationRequest request READ request WRITE setRequest NOTIFY requestChanged)
 
     // The application's "name", or "第三方应用" when the service gives none.
@@ -52,7 +47,7 @@ public:
     Q_INVOKABLE void finish();
 
 Q_SIGNALS:
-    void collaboratorsChanged();
+    void servicesChanged();
     void requestChanged();
     void applicationChanged();
     void busyChanged();
@@ -69,20 +64,21 @@ protected:
 
     // Opens `uri` with the system's handler; a failure, or no handler given, reads as false.
     QCoro::Task<bool> openOutside(QUrl uri);
-    void setApplication(const QJsonObject &application);
+    void setApplication(const ApplicationDescription &application);
     [[nodiscard]] bool hasApplication() const { return m_hasApplication; }
-    [[nodiscard]] const QJsonObject &application() const { return m_application; }
+    [[nodiscard]] const ApplicationDescription &application() const { return m_application; }
     void setBusy(bool busy);
 
-    QPointer<ApiClient> m_api;
-    QPointer<Clipboard> m_clipboard;
-    QPointer<UrlLauncher> m_urlLauncher;
+    [[nodiscard]] ApiClient *api() const { return m_services ? m_services->api : nullptr; }
+    [[nodiscard]] Clipboard *clipboard() const { return m_services ? m_services->clipboard : nullptr; }
+    [[nodiscard]] UrlLauncher *urlLauncher() const { return m_services ? m_services->urlLauncher : nullptr; }
 
 private:
     QCoro::Task<> copy(QUrl link);
 
+    QPointer<AppServices> m_services;
     AuthorizationRequest m_request;
-    QJsonObject m_application;
+    ApplicationDescription m_application;
     bool m_hasApplication = false;
     bool m_busy = false;
 };

@@ -66,12 +66,12 @@ QString AuthorizationPageState::heading() const
 
 QString AuthorizationPageState::description() const
 {
-    return application().value(u"description"_s).toString();
+    return application().description;
 }
 
 QString AuthorizationPageState::account() const
 {
-    return m_profile ? m_profile->value(u"account"_s).toString() : QString();
+    return m_profile ? m_profile->account : QString();
 }
 
 QString AuthorizationPageState::errorText() const
@@ -92,7 +92,7 @@ QString AuthorizationPageState::returnUriText() const
 void AuthorizationPageState::approve()
 {
     // Only from the decision: once a return link is offered, the answer is given.
-    if (isBusy() || view() != View::Decision || !m_api) {
+    if (isBusy() || view() != View::Decision || !api()) {
         return;
     }
     setBusy(true);
@@ -111,7 +111,7 @@ void AuthorizationPageState::deny()
 QCoro::Task<> AuthorizationPageState::load()
 {
     QPointer<AuthorizationPageState> self(this);
-    if (!m_api) {
+    if (!api()) {
         qCWarning(lcUi) << "The consent page has no service client to look the request up with";
         m_loadError = u"无法读取授权请求"_s;
         Q_EMIT viewChanged();
@@ -120,10 +120,10 @@ QCoro::Task<> AuthorizationPageState::load()
     // Both lookups are on their way before either is awaited.
     const AuthorizationRequest pending = request();
     std::exception_ptr failure;
-    QCoro::Task<std::optional<QJsonObject>> applicationLookup = settle(m_api->authorizationApplication(pending), failure);
-    QCoro::Task<std::optional<QJsonObject>> profileLookup = settle(m_api->me(), failure);
-    std::optional<QJsonObject> application = co_await std::move(applicationLookup);
-    std::optional<QJsonObject> profile = co_await std::move(profileLookup);
+    QCoro::Task<std::optional<ApplicationDescription>> applicationLookup = settle(api()->authorizationApplication(pending), failure);
+    QCoro::Task<std::optional<Profile>> profileLookup = settle(api()->me(), failure);
+    std::optional<ApplicationDescription> application = co_await std::move(applicationLookup);
+    std::optional<Profile> profile = co_await std::move(profileLookup);
     if (!self) {
         co_return;
     }
@@ -143,13 +143,9 @@ QCoro::Task<> AuthorizationPageState::sendApproval()
     const AuthorizationRequest pending = request();
     std::optional<QUrl> redirect;
     try {
-        redirect = co_await m_api->authorizeApplication(pending);
-    } catch (const ApiException &error) {
-        if (self) {
-            Q_EMIT noticeRequested(error.message(), true);
-        }
+        redirect = co_await api()->authorizeApplication(pending);
     } catch (...) {
-        const QString notice = unexpectedFailureNotice("approving an application");
+        const QString notice = failureNotice("approving an application");
         if (self) {
             Q_EMIT noticeRequested(notice, true);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/profile.h"
 #include "authorization_pages/applicationrequeststate.h"
 
 #include <QString>
@@ -64,7 +65,7 @@ private:
     // otherwise offers it as the return link.
     QCoro::Task<> returnToApplication(QUrl uri);
 
-    std::optional<QJsonObject> m_profile;
+    std::optional<Profile> m_profile;
     std::optional<QString> m_loadError; // the text under "授权请求无效"
     std::optional<QUrl> m_returnUri;
 };

@@ -77,7 +77,7 @@ void QuickAccountPageState::submit()
 {
     // Only the form submits: no account is made for a request the service did
     // not recognise, nor a second time once an answer is shown.
-    if (isBusy() || view() != View::Form || !m_api) {
+    if (isBusy() || view() != View::Form || !api()) {
         return;
     }
     const QString error = m_password.size() < minimumPasswordLength ? u"密码至少 8 位"_s : QString();
@@ -106,11 +106,11 @@ void QuickAccountPageState::togglePasswordVisible()
 QCoro::Task<> QuickAccountPageState::load()
 {
     QPointer<QuickAccountPageState> self(this);
-    std::optional<QJsonObject> application;
-    if (m_api) {
+    std::optional<ApplicationDescription> application;
+    if (api()) {
         try {
             const AuthorizationRequest pending = request();
-            application = co_await m_api->authorizationApplication(pending);
+            application = co_await api()->authorizationApplication(pending);
         } catch (const ApiException &error) {
             qCDebug(lcUi) << "The service refused the quick account request's application, status" << error.statusCode().value_or(0);
         } catch (...) {
@@ -137,13 +137,9 @@ QCoro::Task<> QuickAccountPageState::send(QString password)
     std::optional<QuickAccountResult> result;
     try {
         // Moved in, so that this frame holds no copy while the call runs.
-        result = co_await m_api->quickAccount(pending, std::move(password));
-    } catch (const ApiException &error) {
-        if (self) {
-            Q_EMIT noticeRequested(error.message(), true);
-        }
+        result = co_await api()->quickAccount(pending, std::move(password));
     } catch (...) {
-        const QString notice = unexpectedFailureNotice("creating a quick account");
+        const QString notice = failureNotice("creating a quick account");
         if (self) {
             Q_EMIT noticeRequested(notice, true);
         }

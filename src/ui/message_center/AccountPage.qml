@@ -12,13 +12,13 @@ RefreshablePage {
     maxContentWidth: 760
     sideMargin: wide ? 28 : 12
     verticalMargin: wide ? 24 : 12
-    refreshing: pageState.refreshing
-    onRefreshRequested: pageState.refresh()
+    refreshing: pageState.inbox.loading
+    onRefreshRequested: pageState.startLoad()
 
     AccountCard {
         width: parent.width
         account: page.pageState.account
-        onCopyRequested: page.pageState.copyAccountNumber()
+        onCopyRequested: page.pageState.startCopyAccount()
     }
     AccountGuide {
         width: parent.width

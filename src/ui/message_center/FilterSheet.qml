@@ -29,7 +29,7 @@ Drawer {
     leftPadding: 24
     rightPadding: 24
     bottomPadding: 24 + Qt.inputMethod.keyboardRectangle.height
-    onAboutToShow: pendingLevel = pageState.levelFilter
+    onAboutToShow: pendingLevel = pageState.inbox.levelFilter
 
     FocusReturn {
         popup: sheet
@@ -93,7 +93,7 @@ Drawer {
                 text: "清除筛选"
                 onClicked: {
                     sheet.close();
-                    sheet.pageState.resetFilters();
+                    sheet.pageState.startClearFilters();
                 }
             }
             FilledButton {
@@ -103,7 +103,7 @@ Drawer {
                 text: "应用筛选"
                 onClicked: {
                     sheet.close();
-                    sheet.pageState.chooseLevel(sheet.pendingLevel);
+                    sheet.pageState.startSetLevelFilter(sheet.pendingLevel);
                 }
             }
         }

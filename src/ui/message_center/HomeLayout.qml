@@ -27,11 +27,11 @@ Item {
         sourceComponent: SideBar {
             displayName: layout.pageState.displayName
             initial: layout.pageState.initial
-            unreadTotal: layout.pageState.unreadTotal
+            unreadTotal: layout.pageState.inbox.unreadTotal
             section: layout.pageState.section
-            liveStatus: layout.pageState.liveStatus
-            liveTitle: layout.pageState.liveTitle
-            liveDetail: layout.pageState.liveDetail
+            liveStatus: layout.pageState.liveStream.status
+            liveTitle: layout.pageState.liveStream.title
+            liveDetail: layout.pageState.liveStream.detail
             onSectionChosen: section => layout.pageState.section = section
             onSignOutRequested: layout.pageState.signOut()
         }
@@ -45,9 +45,9 @@ Item {
         compact: !layout.wide
         title: layout.onMessages ? "消息中心" : "我的啾啾号"
         subtitle: layout.onMessages ? "实时接收属于你的每一条通知" : "管理并分享你的专属接收号码"
-        unreadCount: layout.onMessages ? layout.pageState.unreadTotal : 0
-        liveProblem: layout.pageState.liveStatus === HomePageState.Live ? "" : layout.pageState.liveTitle + " · " + layout.pageState.liveDetail
-        onRefreshRequested: layout.pageState.refresh()
+        unreadCount: layout.onMessages ? layout.pageState.inbox.unreadTotal : 0
+        liveProblem: layout.pageState.liveStream.status === LiveStream.Live ? "" : layout.pageState.liveStream.title + " · " + layout.pageState.liveStream.detail
+        onRefreshRequested: layout.pageState.startLoad()
         onSignOutRequested: layout.pageState.signOut()
     }
 
@@ -97,7 +97,7 @@ Item {
         width: parent.width
         height: Theme.navigationBar.height
         sourceComponent: BottomNavigation {
-            unreadTotal: layout.pageState.unreadTotal
+            unreadTotal: layout.pageState.inbox.unreadTotal
             section: layout.pageState.section
             onSectionChosen: section => layout.pageState.section = section
         }

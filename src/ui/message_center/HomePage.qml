@@ -15,12 +15,7 @@ Item {
 
     HomePageState {
         id: homeState
-        api: page.appState.api
-        session: page.appState.session
-        notifications: page.appState.notifications
-        clipboard: page.appState.clipboard
-        systemResume: page.appState.systemResume
-        networkReachability: page.appState.networkReachability
+        services: page.appState.services
         onMessageDialogRequested: message => messageDialog.show(message)
         onDeleteConfirmationRequested: title => deleteConfirmation.ask(title)
         onNoticeRequested: (text, error) => TransientNotice.show(text, error)
@@ -49,7 +44,7 @@ Item {
 
         ConnectionError {
             errorText: homeState.loadErrorText
-            onRetryRequested: homeState.refresh()
+            onRetryRequested: homeState.startLoad()
         }
     }
     Component {
@@ -75,6 +70,6 @@ Item {
     }
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
-        onActivated: homeState.refresh()
+        onActivated: homeState.startLoad()
     }
 }

@@ -24,13 +24,7 @@ ComboBox {
     font: Theme.input.textFont
     textRole: "text"
     valueRole: "value"
-    model: [
-        { text: "全部等级", value: "" },
-        { text: "普通", value: "info" },
-        { text: "成功", value: "success" },
-        { text: "提醒", value: "warning" },
-        { text: "异常", value: "error" }
-    ]
+    model: MessageLevels.filterChoices
     // Counted in so the entry is found again once the model is set.
     currentIndex: count > 0 ? indexOfValue(level) : -1
     Accessible.name: "等级"

@@ -1,15 +1,12 @@
 import QtQuick
 import Tovana
 
-// The look of one message level, chosen by the level key the model gives
-// ("success", "warning", "error"; anything else is the normal level).
+// The look of one message level (a MessageLevels look: colour, icon, label).
 QtObject {
-    property string level
+    // A Message::Level, as the list model and the dialog give it.
+    property int level
 
-    readonly property color color: level === "success" ? MessageCenterLook.success
-                                 : level === "warning" ? MessageCenterLook.warning
-                                 : level === "error" ? MessageCenterLook.error : MessageCenterLook.normal
-    readonly property string icon: level === "success" ? "check_circle_outline"
-                                 : level === "warning" ? "warning_amber"
-                                 : level === "error" ? "error_outline" : "notifications_none"
+    readonly property levelLook look: MessageLevels.look(level)
+    readonly property color color: look.color
+    readonly property string icon: look.icon
 }

@@ -38,7 +38,7 @@ DialogFrame {
 
     LevelVisual {
         id: visual
-        level: dialog.message.level ?? ""
+        level: dialog.message.level ?? 0
     }
 
     header: ColumnLayout {

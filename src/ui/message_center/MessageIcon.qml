@@ -6,7 +6,7 @@ import Tovana
 Rectangle {
     id: tile
 
-    property string level
+    property int level
     property bool unread
 
     implicitWidth: 44

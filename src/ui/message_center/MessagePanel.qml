@@ -58,7 +58,7 @@ Rectangle {
                 StyledText {
                     objectName: "countLine"
                     Layout.fillWidth: true
-                    text: panel.pageState.countLine
+                    text: panel.pageState.inbox.countLine
                     textRole: Theme.type.bodySmall
                     color: Theme.colors.mutedText
                 }
@@ -70,8 +70,8 @@ Rectangle {
                 implicitHeight: panel.compact ? 38 : 42
                 firstLabel: "全部"
                 secondLabel: "未读"
-                secondSelected: panel.pageState.unreadOnly
-                onOptionTapped: second => panel.pageState.chooseUnreadOnly(second)
+                secondSelected: panel.pageState.inbox.unreadOnly
+                onOptionTapped: second => panel.pageState.startSetUnreadFilter(second)
             }
         }
 
@@ -92,7 +92,7 @@ Rectangle {
         EmptyMessages {
             Layout.fillWidth: true
             visible: list.count === 0
-            filtered: panel.pageState.filtersActive
+            filtered: panel.pageState.inbox.filtersActive
         }
 
         // The rows keep their full height in the card, so the page still
@@ -135,12 +135,30 @@ Rectangle {
                 width: parent.width
                 height: listSpace.shownBottom - listSpace.shownTop
                 contentY: originY + y
+                // Rows inserted or removed above the shown ones move the
+                // origin without always announcing it, and the binding above
+                // would keep the old place: the rows would stand a row off
+                // their place in the page. So lay out at once and bind again.
+                function followPage() {
+                    forceLayout();
+                    contentY = Qt.binding(() => originY + y);
+                }
+
+                Connections {
+                    target: list.model
+                    function onRowsInserted() {
+                        list.followPage();
+                    }
+                    function onRowsRemoved() {
+                        list.followPage();
+                    }
+                }
                 // The page scrolls; the list only lays out its tiles and moves the current one.
                 interactive: false
                 // Nor does the list scroll itself to the current tile: keepInView
                 // scrolls the page, which the list follows.
                 highlightFollowsCurrentItem: false
-                model: panel.pageState.messages
+                model: panel.pageState.inbox.messages
                 spacing: 8
                 currentIndex: -1
                 activeFocusOnTab: true
@@ -151,8 +169,8 @@ Rectangle {
                 delegate: MessageTile {
                     width: ListView.view.width
                     focusRing: ListView.isCurrentItem && ListView.view.activeFocus
-                    onOpenRequested: panel.pageState.open(index)
-                    onDeleteRequested: panel.pageState.remove(index)
+                    onOpenRequested: panel.pageState.startOpenMessage(index)
+                    onDeleteRequested: panel.pageState.startDeleteMessage(index)
                 }
 
                 Keys.onPressed: event => {
@@ -160,10 +178,10 @@ Rectangle {
                         return;
                     }
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                        panel.pageState.open(list.currentIndex);
+                        panel.pageState.startOpenMessage(list.currentIndex);
                         event.accepted = true;
                     } else if (event.key === Qt.Key_Delete) {
-                        panel.pageState.remove(list.currentIndex);
+                        panel.pageState.startDeleteMessage(list.currentIndex);
                         event.accepted = true;
                     }
                 }
@@ -181,9 +199,9 @@ Rectangle {
             objectName: "loadMoreButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 16
-            visible: panel.pageState.canLoadMore && list.count > 0
-            enabled: !panel.pageState.loadingMore
-            text: panel.pageState.loadingMore ? "正在加载" : "加载更多"
+            visible: panel.pageState.inbox.canLoadMore && list.count > 0
+            enabled: !panel.pageState.inbox.loadingMore
+            text: panel.pageState.inbox.loadingMore ? "正在加载" : "加载更多"
 
             contentItem: Row {
                 spacing: loadMore.look.iconSpacing
@@ -195,7 +213,7 @@ Rectangle {
 
                     MaterialIcon {
                         anchors.centerIn: parent
-                        visible: !panel.pageState.loadingMore
+                        visible: !panel.pageState.inbox.loadingMore
                         name: "expand_more"
                         size: loadMore.iconSize
                         color: labelText.color
@@ -205,7 +223,7 @@ Rectangle {
                         anchors.centerIn: parent
                         width: 16
                         height: 16
-                        running: panel.pageState.loadingMore
+                        running: panel.pageState.inbox.loadingMore
                     }
                 }
                 Text {
@@ -218,7 +236,7 @@ Rectangle {
                     Accessible.ignored: true
                 }
             }
-            onClicked: panel.pageState.requestLoadMore()
+            onClicked: panel.pageState.startLoadMore()
         }
     }
 

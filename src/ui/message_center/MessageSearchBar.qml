@@ -53,23 +53,23 @@ Item {
                 leadingIcon: "search"
                 maximumLength: 200
                 enterKeyType: Qt.EnterKeySearch
-                text: bar.pageState.queryText
-                onTextEdited: bar.pageState.queryText = text
-                onAccepted: bar.pageState.submitTextFilters()
+                text: bar.pageState.inbox.queryText
+                onTextEdited: bar.pageState.inbox.queryText = text
+                onAccepted: bar.pageState.startApplyTextFilters()
             }
             SourceField {
                 objectName: "sourceField"
                 Layout.alignment: Qt.AlignBottom
                 Layout.preferredWidth: Math.floor(wideLayout.shared * 3 / 8)
                 pageState: bar.pageState
-                onAccepted: bar.pageState.submitTextFilters()
+                onAccepted: bar.pageState.startApplyTextFilters()
             }
             LevelField {
                 objectName: "levelField"
                 Layout.alignment: Qt.AlignBottom
                 Layout.preferredWidth: wideLayout.levelWidth
-                level: bar.pageState.levelFilter
-                onChosen: value => bar.pageState.chooseLevel(value)
+                level: bar.pageState.inbox.levelFilter
+                onChosen: value => bar.pageState.startSetLevelFilter(value)
             }
             FilledButton {
                 id: filterButton
@@ -77,15 +77,15 @@ Item {
                 Layout.alignment: Qt.AlignBottom
                 leadingIcon: "search"
                 text: "筛选"
-                onClicked: bar.pageState.submitTextFilters()
+                onClicked: bar.pageState.startApplyTextFilters()
             }
             TextButton {
                 id: clearButton
                 objectName: "clearButton"
                 Layout.alignment: Qt.AlignBottom
-                visible: bar.pageState.filtersActive
+                visible: bar.pageState.inbox.filtersActive
                 text: "清除"
-                onClicked: bar.pageState.resetFilters()
+                onClicked: bar.pageState.startClearFilters()
             }
         }
     }
@@ -107,9 +107,9 @@ Item {
                 Layout.fillWidth: true
                 hint: "搜索标题或正文"
                 maximumLength: 200
-                text: bar.pageState.queryText
-                onTextEdited: bar.pageState.queryText = text
-                onAccepted: bar.pageState.submitTextFilters()
+                text: bar.pageState.inbox.queryText
+                onTextEdited: bar.pageState.inbox.queryText = text
+                onAccepted: bar.pageState.startApplyTextFilters()
             }
             IconButton {
                 objectName: "message-search-button"
@@ -117,20 +117,20 @@ Item {
                 toolTip: "搜索"
                 iconColor: Theme.colors.onPrimary
                 containerColor: Theme.colors.primary
-                onClicked: bar.pageState.submitTextFilters()
+                onClicked: bar.pageState.startApplyTextFilters()
             }
             IconButton {
                 objectName: "message-more-filters"
                 iconName: "tune"
                 // Filled with the dot while filters wait in the sheet, outlined without.
-                outlinedIcons: !bar.pageState.moreFiltersMarked
+                outlinedIcons: !bar.pageState.inbox.moreFiltersMarked
                 toolTip: "更多筛选"
-                iconColor: bar.pageState.moreFiltersMarked ? Theme.colors.primary : Theme.iconButton.iconColor
+                iconColor: bar.pageState.inbox.moreFiltersMarked ? Theme.colors.primary : Theme.iconButton.iconColor
                 onClicked: bar.moreFiltersRequested()
 
                 Rectangle {
                     objectName: "moreFiltersDot"
-                    visible: bar.pageState.moreFiltersMarked
+                    visible: bar.pageState.inbox.moreFiltersMarked
                     x: parent.width - width - 6
                     y: 6
                     width: 9

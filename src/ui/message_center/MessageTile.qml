@@ -14,7 +14,7 @@ T.ItemDelegate {
     required property int index
     required property string title
     required property string bodyLine
-    required property string level
+    required property int level
     required property string sourceName
     required property string timeText
     required property bool unread

@@ -18,14 +18,14 @@ RefreshablePage {
     maxContentWidth: 960
     sideMargin: wide ? 28 : 12
     verticalMargin: wide ? 24 : 12
-    refreshing: pageState.refreshing
-    onRefreshRequested: pageState.refresh()
+    refreshing: pageState.inbox.loading
+    onRefreshRequested: pageState.startLoad()
 
     MessageSummary {
         width: parent.width
         visible: page.wide
-        unreadTotal: page.pageState.unreadTotal
-        allTotal: page.pageState.allTotal
+        unreadTotal: page.pageState.inbox.unreadTotal
+        allTotal: page.pageState.inbox.allTotal
     }
     MessagePanel {
         id: panel

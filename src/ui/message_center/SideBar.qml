@@ -12,7 +12,7 @@ Rectangle {
     property string initial
     property int unreadTotal
     property int section: HomePageState.Messages
-    property int liveStatus: HomePageState.Live
+    property int liveStatus: LiveStream.Live
     property string liveTitle
     property string liveDetail
 
@@ -109,8 +109,8 @@ Rectangle {
                 LiveDot {
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 7
-                    color: bar.liveStatus === HomePageState.Live ? MessageCenterLook.live
-                         : bar.liveStatus === HomePageState.Reconnecting ? MessageCenterLook.attention : Theme.colors.mutedText
+                    color: bar.liveStatus === LiveStream.Live ? MessageCenterLook.live
+                         : bar.liveStatus === LiveStream.Reconnecting ? MessageCenterLook.attention : Theme.colors.mutedText
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

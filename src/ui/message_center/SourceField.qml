@@ -13,6 +13,6 @@ FilledTextField {
     leadingIcon: "apps"
     maximumLength: 100
     enterKeyType: Qt.EnterKeySearch
-    text: pageState.sourceText
-    onTextEdited: field.pageState.sourceText = field.text
+    text: pageState.inbox.sourceText
+    onTextEdited: field.pageState.inbox.sourceText = field.text
 }

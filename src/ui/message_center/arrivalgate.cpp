@@ -39,11 +39,11 @@ bool ArrivalGate::seenBefore(const MessageEvent &event)
         }
         m_lastEventId = event.streamId;
     }
-    if (event.type != u"message.created"_s) {
+    if (event.kind() != MessageEvent::Kind::Created) {
         // Applying a read or a deletion twice changes nothing the second time.
         return false;
     }
-    const QJsonValue idValue = event.data.value(u"id"_s);
+    const QJsonValue idValue = event.message.identity();
     const QString id = idValue.isDouble() ? QString::number(idValue.toInteger()) : idValue.toString();
     if (id.isEmpty()) {
         return false;

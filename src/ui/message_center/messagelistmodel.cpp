@@ -1,5 +1,6 @@
 #include "message_center/messagelistmodel.h"
 
+#include "message_center/messagelevels.h"
 #include "message_center/messagepresentation.h"
 
 #include <QDateTime>
@@ -37,27 +38,27 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const QJsonObject &record = m_records.at(index.row());
+    const Message &message = m_messages.at(index.row());
     switch (role) {
     case IdRole:
-        return record.value(u"id"_s).toString();
+        return message.id();
     case TitleRole:
-        return record.value(u"title"_s).toString();
+        return message.title();
     case BodyLineRole:
-        return oneLine(record.value(u"body"_s).toString());
+        return oneLine(message.body());
     case LevelRole:
-        return levelVisual(record).key;
+        return int(message.level());
     case LevelLabelRole:
-        return levelVisual(record).label;
+        return MessageLevels::lookOf(message.level()).label;
     case SourceNameRole:
-        return sourceName(record);
+        return message.senderName();
     case TimeTextRole:
-        return formatTime(record.value(u"created_at"_s), QDateTime::currentDateTime());
+        return formatTime(message.createdAt(), QDateTime::currentDateTime());
     case UnreadRole:
-        return isUnread(record);
+        return message.isUnread();
     case AccessibleTextRole: {
-        const QString time = formatTime(record.value(u"created_at"_s), QDateTime::currentDateTime());
-        QString sentence = (isUnread(record) ? u"未读消息："_s : u"已读消息："_s) + record.value(u"title"_s).toString() + u"，来自"_s + sourceName(record);
+        const QString time = formatTime(message.createdAt(), QDateTime::currentDateTime());
+        QString sentence = (message.isUnread() ? u"未读消息："_s : u"已读消息："_s) + message.title() + u"，来自"_s + message.senderName();
         if (!time.isEmpty()) {
             sentence += u"，"_s + time;
         }
@@ -83,50 +84,49 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     };
 }
 
-int MessageListModel::rowOf(const QString &id) const
+int MessageListModel::rowOf(const QJsonValue &identity) const
 {
-    const QJsonValue wanted(id);
     for (int row = 0; row < count(); ++row) {
-        if (m_records.at(row).value(u"id"_s) == wanted) {
+        if (m_messages.at(row).identity() == identity) {
             return row;
         }
     }
     return -1;
 }
 
-void MessageListModel::reset(QList<QJsonObject> records)
+void MessageListModel::reset(QList<Message> messages)
 {
     const int before = count();
     beginResetModel();
-    m_records = std::move(records);
+    m_messages = std::move(messages);
     endResetModel();
     if (count() != before) {
         Q_EMIT countChanged();
     }
 }
 
-void MessageListModel::append(const QList<QJsonObject> &records)
+void MessageListModel::append(const QList<Message> &messages)
 {
-    if (records.isEmpty()) {
+    if (messages.isEmpty()) {
         return;
     }
-    beginInsertRows({}, count(), count() + static_cast<int>(records.size()) - 1);
-    m_records.append(records);
+    beginInsertRows({}, count(), count() + static_cast<int>(messages.size()) - 1);
+    m_messages.append(messages);
     endInsertRows();
     Q_EMIT countChanged();
 }
 
-void MessageListModel::insertFront(const QJsonObject &record)
+void MessageListModel::insertFront(const Message &message)
 {
     beginInsertRows({}, 0, 0);
-    m_records.prepend(record);
+    m_messages.prepend(message);
     endInsertRows();
     Q_EMIT countChanged();
 }
 
-void MessageListModel::replace(int row, const QJsonObject &record)
+void MessageListModel::replace(int row, const Message &message)
 {
-    m_records[row] = record;
+    m_messages[row] = message;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed);
 }
@@ -134,7 +134,7 @@ void MessageListModel::replace(int row, const QJsonObject &record)
 void MessageListModel::removeRow(int row)
 {
     beginRemoveRows({}, row, row);
-    m_records.removeAt(row);
+    m_messages.removeAt(row);
     endRemoveRows();
     Q_EMIT countChanged();
 }

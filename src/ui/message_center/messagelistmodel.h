@@ -1,11 +1,11 @@
 #pragma once
 
+#include "api/message.h"
+
 #include <QAbstractListModel>
-#include <QJsonObject>
 #include <QList>
 
-// The loaded messages of the inbox, in display order, as the service sent
-// them (unknown keys kept). Changed row by row: an arrival is one insert, a
+// The loaded messages of the inbox, in display order. Changed row by row: an arrival is one insert, a
 // read mark one dataChanged, a deletion one removal; only a fresh first page
 // resets it. The roles carry what a tile shows, so QML never reads raw JSON.
 class MessageListModel : public QAbstractListModel
@@ -22,7 +22,7 @@ public:
         BodyLineRole, // "body" on one line, each line break a space; "" when absent
         LevelRole, // "success", "warning", "error" or "info" (every other value)
         LevelLabelRole, // "成功通知", "提醒通知", "异常通知", "普通通知"
-        SourceNameRole, // sourceName(record)
+        SourceNameRole, // Message::senderName()
         TimeTextRole, // formatTime("created_at")
         UnreadRole, // "read_at" absent or null
         AccessibleTextRole, // title, source, time and read state in one sentence for screen readers
@@ -35,21 +35,21 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] int count() const { return static_cast<int>(m_records.size()); }
-    [[nodiscard]] const QList<QJsonObject> &records() const { return m_records; }
-    [[nodiscard]] const QJsonObject &at(int row) const { return m_records.at(row); }
-    // The first row holding this id, or -1.
-    [[nodiscard]] int rowOf(const QString &id) const;
+    [[nodiscard]] int count() const { return static_cast<int>(m_messages.size()); }
+    [[nodiscard]] const QList<Message> &messages() const { return m_messages; }
+    [[nodiscard]] const Message &at(int row) const { return m_messages.at(row); }
+    // The first row holding the message with this identity, or -1.
+    [[nodiscard]] int rowOf(const QJsonValue &identity) const;
 
-    void reset(QList<QJsonObject> records);
-    void append(const QList<QJsonObject> &records);
-    void insertFront(const QJsonObject &record);
-    void replace(int row, const QJsonObject &record);
+    void reset(QList<Message> messages);
+    void append(const QList<Message> &messages);
+    void insertFront(const Message &message);
+    void replace(int row, const Message &message);
     void removeRow(int row);
 
 Q_SIGNALS:
     void countChanged();
 
 private:
-    QList<QJsonObject> m_records;
+    QList<Message> m_messages;
 };

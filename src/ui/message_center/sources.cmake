@@ -1,8 +1,11 @@
 list(APPEND TOVANA_UI_SOURCES
+    message_center/messagelevels.h message_center/messagelevels.cpp
     message_center/messagepresentation.h message_center/messagepresentation.cpp
     message_center/messagelistmodel.h message_center/messagelistmodel.cpp
+    message_center/inbox.h message_center/inbox.cpp
     message_center/arrivalgate.h message_center/arrivalgate.cpp
-    message_center/homepagestate.h message_center/homepagestate.cpp message_center/homepagerealtime.cpp
+    message_center/livestream.h message_center/livestream.cpp
+    message_center/homepagestate.h message_center/homepagestate.cpp
 )
 list(APPEND TOVANA_UI_SOURCES
     message_center/textlineheight.h message_center/textlineheight.cpp

@@ -7,7 +7,7 @@ import Tovana
 Item {
     id: page
 
-    required property ApiClient api
+    required property AppServices services
     property bool hasPendingAuthorization
     // Why the keyring could not be reached at start-up; empty when it could.
     property string storageProblem
@@ -18,8 +18,8 @@ Item {
 
     AuthPageState {
         id: pageState
-        api: page.api
-        onNoticeRequested: message => TransientNotice.show(message, true)
+        services: page.services
+        onNoticeRequested: (text, error) => TransientNotice.show(text, error)
     }
 
     Loader {

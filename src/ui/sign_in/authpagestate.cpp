@@ -1,7 +1,6 @@
 #include "sign_in/authpagestate.h"
 
 #include "api/apiclient.h"
-#include "api/apiexception.h"
 #include "async/detachedtask.h"
 #include "controls/actionfailure.h"
 #include "platform/storageerror.h"
@@ -11,15 +10,6 @@ using namespace Qt::StringLiterals;
 AuthPageState::AuthPageState(QObject *parent)
     : QObject(parent)
 {
-}
-
-void AuthPageState::setApi(ApiClient *api)
-{
-    if (m_api == api) {
-        return;
-    }
-    m_api = api;
-    Q_EMIT apiChanged();
 }
 
 void AuthPageState::setDisplayName(const QString &text)
@@ -68,7 +58,7 @@ void AuthPageState::togglePasswordVisible()
 
 void AuthPageState::submit()
 {
-    if (m_busy || !m_api) {
+    if (m_busy || !m_services || !m_services->api) {
         return;
     }
     const AuthFormErrors errors = validateAuthForm(m_input);
@@ -85,21 +75,18 @@ QCoro::Task<> AuthPageState::send(AuthFormInput input)
     QPointer<AuthPageState> self(this);
     const std::optional<QString> displayName = input.registering ? std::optional<QString>(input.displayName.trimmed()) : std::nullopt;
     try {
-        co_await m_api->login(input.registering ? ApiClient::LoginMode::Register : ApiClient::LoginMode::SignIn, input.identifier.trimmed(), input.password,
-                              displayName);
-    } catch (const ApiException &failure) {
-        if (self) {
-            Q_EMIT noticeRequested(failure.message());
-        }
+        co_await m_services->api->login(input.registering ? ApiClient::LoginMode::Register : ApiClient::LoginMode::SignIn, input.identifier.trimmed(),
+                                        input.password, displayName);
     } catch (const StorageError &) {
         // The service accepted the sign-in but the keyring refused the tokens.
         // Nothing is kept, and the person must not think they are signed in.
         if (self) {
-            Q_EMIT noticeRequested(u"无法保存登录状态：系统密钥环不可用，请启用或解锁密钥环后重试"_s);
+            Q_EMIT noticeRequested(u"无法保存登录状态：系统密钥环不可用，请启用或解锁密钥环后重试"_s, true);
         }
     } catch (...) {
+        const QString notice = failureNotice("signing in");
         if (self) {
-            Q_EMIT noticeRequested(unexpectedFailureNotice("signing in"));
+            Q_EMIT noticeRequested(notice, true);
         }
     }
     if (self) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/apiclient.h"
+#include "app/appservices.h"
 #include "sign_in/authformvalidation.h"
 
 #include <QCoroTask>
@@ -16,7 +16,7 @@ class AuthPageState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ApiClient *api READ api WRITE setApi NOTIFY apiChanged)
+    Q_PROPERTY(AppServices *services MEMBER m_services NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(bool registerMode READ registerMode NOTIFY registerModeChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     Q_PROPERTY(bool passwordVisible READ isPasswordVisible NOTIFY passwordVisibleChanged)
@@ -29,9 +29,6 @@ class AuthPageState : public QObject
 
 public:
     explicit AuthPageState(QObject *parent = nullptr);
-
-    [[nodiscard]] ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
 
     [[nodiscard]] bool registerMode() const { return m_input.registering; }
     [[nodiscard]] bool isBusy() const { return m_busy; }
@@ -55,7 +52,7 @@ public:
     Q_INVOKABLE void submit();
 
 Q_SIGNALS:
-    void apiChanged();
+    void servicesChanged();
     void registerModeChanged();
     void busyChanged();
     void passwordVisibleChanged();
@@ -64,14 +61,14 @@ Q_SIGNALS:
     void passwordChanged();
     void errorsChanged();
     // A failure for the transient notice, with an error icon.
-    void noticeRequested(const QString &message);
+    void noticeRequested(const QString &text, bool error);
 
 private:
     QCoro::Task<> send(AuthFormInput input);
     void setBusy(bool busy);
     void setErrors(const AuthFormErrors &errors);
 
-    QPointer<ApiClient> m_api;
+    QPointer<AppServices> m_services;
     AuthFormInput m_input;
     AuthFormErrors m_errors;
     bool m_busy = false;

@@ -44,30 +44,6 @@ TextStyle makeStyle(const QStringList &families, int pixelSize, QFont::Weight we
     return {makeFont(families, pixelSize, weight, letterSpacing), std::move(color), lineHeight};
 }
 
-ColorScheme buildColors()
-{
-    ColorScheme colors;
-    colors.primary = argb(0xFF08766B);
-    colors.onPrimary = Qt::white;
-    colors.primaryContainer = argb(0xFFD9F2ED);
-    colors.onPrimaryContainer = argb(0xFF064C46);
-    colors.secondary = argb(0xFF3E746C);
-    colors.onSecondary = Qt::white;
-    colors.error = argb(0xFFD44848);
-    colors.onError = Qt::white;
-    colors.surface = Qt::white;
-    colors.onSurface = argb(0xFF10231E);
-    colors.outline = argb(0xFFE2E9E6);
-    colors.background = Qt::white;
-    colors.onBackground = Qt::black;
-    colors.pageBackground = argb(0xFFF4F7F5);
-    colors.mutedText = argb(0xFF65736E);
-    colors.inputHint = argb(0xFF99A6A1);
-    colors.inputIcon = argb(0xFF74837D);
-    colors.inputFill = argb(0xFFF8FAF9);
-    return colors;
-}
-
 // Eight roles are the brand's; the rest keep the Material Design 3 defaults
 // (size, weight, letter spacing, line height), drawn in the main text colour.
 TypeScale buildTypeScale(const QStringList &families, const ColorScheme &colors)
@@ -93,13 +69,37 @@ TypeScale buildTypeScale(const QStringList &families, const ColorScheme &colors)
 }
 }
 
+ColorScheme buildColorScheme()
+{
+    ColorScheme colors;
+    colors.primary = argb(0xFF08766B);
+    colors.onPrimary = Qt::white;
+    colors.primaryContainer = argb(0xFFD9F2ED);
+    colors.onPrimaryContainer = argb(0xFF064C46);
+    colors.secondary = argb(0xFF3E746C);
+    colors.onSecondary = Qt::white;
+    colors.error = argb(0xFFD44848);
+    colors.onError = Qt::white;
+    colors.surface = Qt::white;
+    colors.onSurface = argb(0xFF10231E);
+    colors.outline = argb(0xFFE2E9E6);
+    colors.background = Qt::white;
+    colors.onBackground = Qt::black;
+    colors.pageBackground = argb(0xFFF4F7F5);
+    colors.mutedText = argb(0xFF65736E);
+    colors.inputHint = argb(0xFF99A6A1);
+    colors.inputIcon = argb(0xFF74837D);
+    colors.inputFill = argb(0xFFF8FAF9);
+    return colors;
+}
+
 AppTheme buildAppTheme()
 {
     AppTheme theme;
     theme.fontFamilies = {u"Segoe UI"_s, cjkFallbackFamily()};
     theme.iconFamily = loadIconFont();
     theme.outlinedIconFamily = loadOutlinedIconFont();
-    theme.colors = buildColors();
+    theme.colors = buildColorScheme();
     const ColorScheme &colors = theme.colors;
     theme.type = buildTypeScale(theme.fontFamilies, colors);
 

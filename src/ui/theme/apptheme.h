@@ -36,3 +36,5 @@ struct AppTheme {
 
 // Builds the theme; the same value on every call.
 [[nodiscard]] AppTheme buildAppTheme();
+// Its colours alone, which need no fonts.
+[[nodiscard]] ColorScheme buildColorScheme();

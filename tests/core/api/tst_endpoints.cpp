@@ -131,7 +131,7 @@ private Q_SLOTS:
         f.service.script("GET", u"/api/v1/messages"_s, pageAnswer(meta));
         const MessagePage result = awaitTask(f.api->messages({.page = 5}));
         QCOMPARE(result.items.size(), 2);
-        QCOMPARE(result.items[1].value(u"id"_s).toString(), u"m2"_s);
+        QCOMPARE(result.items[1].id(), u"m2"_s);
         QCOMPARE((QList<int>{result.page, result.total, result.allTotal, result.unreadTotal}), expected);
     }
 
@@ -191,10 +191,10 @@ private Q_SLOTS:
         f.service.script("POST", u"/api/v1/oauth/authorize"_s,
                          FakeService::json(200, {{u"data"_s, QJsonObject{{u"redirect_to"_s, u"demoapp://cb?code=xyz&state=s1"_s}}}}));
 
-        const QJsonObject application = awaitTask(f.api->authorizationApplication(authorization));
+        const ApplicationDescription application = awaitTask(f.api->authorizationApplication(authorization));
         const QUrl back = awaitTask(f.api->authorizeApplication(authorization));
 
-        QCOMPARE(application.value(u"name"_s).toString(), u"Demo"_s);
+        QCOMPARE(application.name, u"Demo"_s);
         const auto lookup = f.service.requests().at(0);
         QVERIFY(!lookup.headers.contains("authorization"));
         QCOMPARE(lookup.queryItems, (QList<QPair<QString, QString>>{{u"redirect_uri"_s, u"demoapp://cb?a=1%262"_s}}));

@@ -19,7 +19,7 @@ struct Outcome {
 
 QString render(const MessageEvent &event)
 {
-    return event.type + u' ' + QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact));
+    return event.type + u' ' + QString::fromUtf8(QJsonDocument(event.message.record()).toJson(QJsonDocument::Compact));
 }
 
 void drain(EventStreamReader &reader, Outcome &outcome)
@@ -274,10 +274,9 @@ void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking_data()
     QTest::addColumn<QString>("lastId");
 
     QTest::addRow("no ids") << QByteArray("event: message\ndata: {}\n\n") << QStringList{QString()} << QString();
-    QTest::addRow("each event its own")
-        << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message.read\ndata: {}\n\n") << QStringList{u"1"_s, u"2"_s} << u"2"_s;
-    QTest::addRow("an id after the event's lines still belongs to it")
-        << QByteArray("event: message\ndata: {}\nid: 4\n\n") << QStringList{QString()} << u"4"_s;
+    QTest::addRow("each event its own") << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message.read\ndata: {}\n\n")
+                                        << QStringList{u"1"_s, u"2"_s} << u"2"_s;
+    QTest::addRow("an id after the event's lines still belongs to it") << QByteArray("event: message\ndata: {}\nid: 4\n\n") << QStringList{QString()} << u"4"_s;
     QTest::addRow("an id lasts until the next") << QByteArray("id: 5\nevent: message\ndata: {}\n\nevent: message.read\ndata: {}\n\n")
                                                 << QStringList{u"5"_s, u"5"_s} << u"5"_s;
     QTest::addRow("an event of another name counts at its empty line") << QByteArray("id: 8\nevent: ping\ndata: {}\n\n") << QStringList() << u"8"_s;
@@ -286,12 +285,10 @@ void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking_data()
     QTest::addRow("taken with its event, before the empty line")
         << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message\ndata: {}\n") << QStringList{u"1"_s, u"2"_s} << u"2"_s;
     QTest::addRow("an empty id clears it") << QByteArray("id: 3\n\nid:\nevent: message\ndata: {}\n\n") << QStringList{QString()} << QString();
-    QTest::addRow("one space is stripped, nothing more")
-        << QByteArray("id:  7 \nevent: message\ndata: {}\n\n") << QStringList{u" 7 "_s} << u" 7 "_s;
-    QTest::addRow("an id holding NUL is ignored")
-        << QByteArray("id: 1\n\nid: 2\0x\nevent: message\ndata: {}\n\n", 40) << QStringList{u"1"_s} << u"1"_s;
-    QTest::addRow("CRLF and CR end an id line")
-        << QByteArray("id: 1\r\nevent: message\r\ndata: {}\r\n\r\nid: 2\revent: message\rdata: {}\r\r") << QStringList{u"1"_s, u"2"_s} << u"2"_s;
+    QTest::addRow("one space is stripped, nothing more") << QByteArray("id:  7 \nevent: message\ndata: {}\n\n") << QStringList{u" 7 "_s} << u" 7 "_s;
+    QTest::addRow("an id holding NUL is ignored") << QByteArray("id: 1\n\nid: 2\0x\nevent: message\ndata: {}\n\n", 40) << QStringList{u"1"_s} << u"1"_s;
+    QTest::addRow("CRLF and CR end an id line") << QByteArray("id: 1\r\nevent: message\r\ndata: {}\r\n\r\nid: 2\revent: message\rdata: {}\r\r")
+                                                << QStringList{u"1"_s, u"2"_s} << u"2"_s;
 }
 
 void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking()

@@ -127,7 +127,7 @@ private:
 
 QString idOf(const std::optional<MessageEvent> &event)
 {
-    return event ? event->data.value(u"id"_s).toString() : u"(none)"_s;
+    return event ? event->message.id() : u"(none)"_s;
 }
 
 QByteArray createdEvent(const char *id)

@@ -57,7 +57,7 @@ void TestNotificationService::messageBecomesNotification()
     awaitTask(service.initialize());
     QVERIFY(service.isEnabled());
 
-    awaitTask(service.showMessage(record));
+    awaitTask(service.showMessage(Message(record)));
 
     QCOMPARE(platform.shown.size(), 1);
     const DesktopNotification &shown = platform.shown.first();
@@ -109,7 +109,7 @@ void TestNotificationService::nothingShownWithoutRegistration()
     }
 
     // Not even a malformed record is looked at.
-    awaitTask(service.showMessage(record(R"({"id": "m-1", "title": 5})")));
+    awaitTask(service.showMessage(Message(record(R"({"id": "m-1", "title": 5})"))));
 
     QVERIFY(!service.isEnabled());
     QVERIFY(platform.shown.isEmpty());
@@ -129,7 +129,7 @@ void TestNotificationService::aServiceStartingLaterIsRegisteredWith()
     platform.appear();
     QTRY_VERIFY(service.isEnabled());
     QCOMPARE(platform.registrations, 2);
-    awaitTask(service.showMessage(record(R"({"id": "m-1"})")));
+    awaitTask(service.showMessage(Message(record(R"({"id": "m-1"})"))));
     QCOMPARE(platform.shown.size(), 1);
 
     platform.appear();
@@ -167,7 +167,7 @@ void TestNotificationService::memberThatIsNoTextThrowsBeforeShowing()
     NotificationService service(&platform, [](const QString &) {});
     awaitTask(service.initialize());
 
-    QVERIFY_THROWS_EXCEPTION(ServiceFormatError, awaitTask(service.showMessage(record)));
+    QVERIFY_THROWS_EXCEPTION(ServiceFormatError, awaitTask(service.showMessage(Message(record))));
     QVERIFY(platform.shown.isEmpty());
 }
 
@@ -178,7 +178,7 @@ void TestNotificationService::refusalOfThePlatformReachesTheCaller()
     NotificationService service(&platform, [](const QString &) {});
     awaitTask(service.initialize());
 
-    QVERIFY_THROWS_EXCEPTION(DesktopNotificationError, awaitTask(service.showMessage(record(R"({"id": "m-1"})"))));
+    QVERIFY_THROWS_EXCEPTION(DesktopNotificationError, awaitTask(service.showMessage(Message(record(R"({"id": "m-1"})")))));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationService)

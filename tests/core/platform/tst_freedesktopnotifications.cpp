@@ -260,8 +260,8 @@ void TestFreedesktopNotifications::clickBringsTheWindowForwardWithItsToken()
     NotificationService service(m_client.get(), [&window](const QString &activationToken) { window.show(activationToken); });
     awaitTask(service.initialize());
     QVERIFY(service.isEnabled());
-    awaitTask(service.showMessage(QJsonObject{{u"id"_s, u"m-1"_s}}));
-    awaitTask(service.showMessage(QJsonObject{{u"id"_s, u"m-2"_s}}));
+    awaitTask(service.showMessage(Message(QJsonObject{{u"id"_s, u"m-1"_s}})));
+    awaitTask(service.showMessage(Message(QJsonObject{{u"id"_s, u"m-2"_s}})));
 
     switch (sent) {
     case TokenSent::None:

@@ -1,3 +1,4 @@
+#include "app/appservices.h"
 #include "app/startup.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
@@ -97,13 +98,14 @@ private Q_SLOTS:
         QCOMPARE(seenAtRegistration, (QStringList{u"window shown"_s, u"session not loaded"_s, u"no screens"_s}));
         QVERIFY(!storeSeen->log.isEmpty());
         TovanaAppState *state = client.appState();
-        QVERIFY(state->notifications());
-        QVERIFY(state->notifications()->isEnabled());
-        // The screens reach the platform through the root state.
-        QCOMPARE(state->clipboard(), clipboardSeen);
-        QCOMPARE(state->urlLauncher(), launcherSeen);
-        QCOMPARE(state->systemResume(), resumeSeen);
-        QCOMPARE(state->networkReachability(), reachabilitySeen);
+        const AppServices *services = state->services();
+        QVERIFY(services->notifications);
+        QVERIFY(services->notifications->isEnabled());
+        // The screens reach the platform through the one services object.
+        QCOMPARE(services->clipboard, clipboardSeen);
+        QCOMPARE(services->urlLauncher, launcherSeen);
+        QCOMPARE(services->systemResume, resumeSeen);
+        QCOMPARE(services->networkReachability, reachabilitySeen);
 
         // A click on a notification brings the window back from the tray.
         client.desktopWindow()->hide();

@@ -1,4 +1,5 @@
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
@@ -38,6 +39,7 @@ class TovanaAppStateTest : public QObject
         FakeLinkReceiver links;
         std::unique_ptr<Session> session;
         std::unique_ptr<ApiClient> api;
+        AppServices services;
         std::unique_ptr<TovanaAppState> state;
 
         // Signed in when `renewedAt` is given: the pair A1/R1, renewed at that local time.
@@ -53,7 +55,9 @@ class TovanaAppStateTest : public QObject
         TovanaAppState &start()
         {
             api = std::make_unique<ApiClient>(session.get(), service.baseUrl());
-            state = std::make_unique<TovanaAppState>(TovanaAppState::Services{session.get(), api.get(), &links, &window});
+            services.session = session.get();
+            services.api = api.get();
+            state = std::make_unique<TovanaAppState>(&services, &links, &window);
             return *state;
         }
     };

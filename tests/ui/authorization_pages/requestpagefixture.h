@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "signedinfixture.h"
 
@@ -58,6 +59,8 @@ struct RequestPageFixture {
     std::unique_ptr<QSignalSpy> finished;
     std::unique_ptr<QSignalSpy> notices;
 
+    AppServices services;
+
     explicit RequestPageFixture(const AuthorizationRequest &pending, bool signedIn = true)
         : f(signedIn)
         , request(pending)
@@ -70,9 +73,10 @@ struct RequestPageFixture {
         state = std::make_unique<State>();
         finished = std::make_unique<QSignalSpy>(state.get(), &State::finished);
         notices = std::make_unique<QSignalSpy>(state.get(), &State::noticeRequested);
-        state->setProperty("api", QVariant::fromValue(f.api.get()));
-        state->setProperty("clipboard", QVariant::fromValue(static_cast<Clipboard *>(&clipboard)));
-        state->setProperty("urlLauncher", QVariant::fromValue(static_cast<UrlLauncher *>(&launcher)));
+        services.api = f.api.get();
+        services.clipboard = &clipboard;
+        services.urlLauncher = &launcher;
+        state->setProperty("services", QVariant::fromValue(&services));
         state->setRequest(request);
         state->componentComplete();
         return *state;

@@ -39,10 +39,7 @@ struct ConsentFixture : RequestPageFixture<AuthorizationPageState> {
         f.service.script("GET", Routes::me, dataAnswer(profile));
     }
 
-    void serveApproval(const FakeService::Answer &answer = dataAnswer({{u"redirect_to"_s, redirect}}))
-    {
-        f.service.script("POST", Routes::authorize, answer);
-    }
+    void serveApproval(const FakeService::Answer &answer = dataAnswer({{u"redirect_to"_s, redirect}})) { f.service.script("POST", Routes::authorize, answer); }
 
     // Serves the lookups and waits for the decision.
     [[nodiscard]] bool decide()
@@ -72,10 +69,11 @@ private Q_SLOTS:
         engine.addImportPath(u"qrc:/qt/qml"_s);
         QQmlComponent component(&engine);
         component.setData("import Tovana\nAuthorizationPageState {}\n", QUrl());
+        fx.services.api = fx.f.api.get();
+        fx.services.clipboard = &fx.clipboard;
+        fx.services.urlLauncher = &fx.launcher;
         std::unique_ptr<QObject> made(component.createWithInitialProperties({
-            {u"api"_s, QVariant::fromValue(fx.f.api.get())},
-            {u"clipboard"_s, QVariant::fromValue(static_cast<Clipboard *>(&fx.clipboard))},
-            {u"urlLauncher"_s, QVariant::fromValue(static_cast<UrlLauncher *>(&fx.launcher))},
+            {u"services"_s, QVariant::fromValue(&fx.services)},
             {u"request"_s, QVariant::fromValue(fx.request)},
         }));
         auto *state = qobject_cast<AuthorizationPageState *>(made.get());
@@ -342,8 +340,8 @@ private Q_SLOTS:
         QVERIFY(fx.decide());
         QSignalSpy view(fx.state.get(), &AuthorizationPageState::viewChanged);
 
-        const AuthorizationRequest renewed = *AuthorizationRequest::tryParse(QUrl(
-            u"mingjiujiu://authorize?client_id=demo-client&redirect_uri=demoapp%3A%2F%2Fcb&state=s1&code_challenge=fresh&code_challenge_method=S256"_s));
+        const AuthorizationRequest renewed = *AuthorizationRequest::tryParse(
+            QUrl(u"mingjiujiu://authorize?client_id=demo-client&redirect_uri=demoapp%3A%2F%2Fcb&state=s1&code_challenge=fresh&code_challenge_method=S256"_s));
         fx.state->setRequest(renewed);
         QCOMPARE(fx.state->request(), renewed);
         fx.state->approve();

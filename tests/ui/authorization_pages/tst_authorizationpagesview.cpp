@@ -1,3 +1,4 @@
+#include "app/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"
@@ -52,6 +53,7 @@ class AuthorizationPagesViewTest : public QObject
 
     std::unique_ptr<SignedInFixture> m_fixture;
     FakeClipboard m_clipboard;
+    AppServices m_services;
     FakeUrlLauncher m_launcher;
     std::unique_ptr<QQuickView> m_view;
 
@@ -94,12 +96,12 @@ class AuthorizationPagesViewTest : public QObject
         m_view = std::make_unique<QQuickView>();
         m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setInitialProperties({{u"api"_s, QVariant::fromValue(m_fixture->api.get())},
-                                      {u"clipboard"_s, QVariant::fromValue<Clipboard *>(&m_clipboard)},
-                                      {u"urlLauncher"_s, QVariant::fromValue<UrlLauncher *>(&m_launcher)},
-                                      {u"request"_s, QVariant::fromValue(*request)}});
-        m_view->setSource(QUrl(quick ? u"qrc:/qt/qml/Tovana/authorization_pages/QuickAccountPage.qml"_s
-                                     : u"qrc:/qt/qml/Tovana/authorization_pages/AuthorizationPage.qml"_s));
+        m_services.api = m_fixture->api.get();
+        m_services.clipboard = &m_clipboard;
+        m_services.urlLauncher = &m_launcher;
+        m_view->setInitialProperties({{u"services"_s, QVariant::fromValue(&m_services)}, {u"request"_s, QVariant::fromValue(*request)}});
+        m_view->setSource(
+            QUrl(quick ? u"qrc:/qt/qml/Tovana/authorization_pages/QuickAccountPage.qml"_s : u"qrc:/qt/qml/Tovana/authorization_pages/AuthorizationPage.qml"_s));
         if (!m_view->errors().isEmpty() || !page()) {
             qWarning() << m_view->errors();
             return false;
@@ -157,8 +159,9 @@ class AuthorizationPagesViewTest : public QObject
     // Scripts the service for `step` and brings the page there.
     void driveConsent(Step step, QSize size)
     {
-        scriptLookups(step == Step::LookupFails ? FakeService::error(404, u"应用未登记此回调地址"_s)
-                                                : step == Step::Loading ? FakeService::Answer{200, {}, true} : demoApplication());
+        scriptLookups(step == Step::LookupFails   ? FakeService::error(404, u"应用未登记此回调地址"_s)
+                          : step == Step::Loading ? FakeService::Answer{200, {}, true}
+                                                  : demoApplication());
         FakeService::Answer authorization = FakeService::json(200, {{u"data"_s, QJsonObject{{u"redirect_to"_s, redirectTo}}}});
         authorization.held = step == Step::Busy;
         m_fixture->service.script("POST", u"/api/v1/oauth/authorize"_s, authorization);
@@ -181,7 +184,7 @@ class AuthorizationPagesViewTest : public QObject
     void driveQuick(Step step, QSize size)
     {
         m_fixture->service.script("GET", applicationPath,
-                                  step == Step::LookupFails ? FakeService::error(404, u"应用未登记此回调地址"_s)
+                                  step == Step::LookupFails   ? FakeService::error(404, u"应用未登记此回调地址"_s)
                                       : step == Step::Loading ? FakeService::Answer{200, {}, true}
                                                               : demoApplication());
         QJsonObject result{{u"redirect_to"_s, redirectTo}, {u"account"_s, u"2087654321"_s}};
@@ -269,12 +272,9 @@ private Q_SLOTS:
                               {u"quick-account-email"_s, u"amy@example.com"_s}};
         Texts quickFieldError = quickForm;
         quickFieldError.insert(u"quick-account-password"_s, u"1234567"_s);
-        const Texts quickResult{{u"application-name"_s, u"演示应用"_s},
-                                {u"page-heading"_s, u"账号已准备好"_s},
-                                {u"quick-account-username"_s, u"amy.lee"_s},
-                                {u"quick-account-email"_s, u"amy@example.com"_s},
-                                {u"quick-account-number"_s, u"2087654321"_s},
-                                {u"return-link-text"_s, u"未能自动打开 演示应用，可复制返回链接继续。"_s}};
+        const Texts quickResult{{u"application-name"_s, u"演示应用"_s},       {u"page-heading"_s, u"账号已准备好"_s},
+                                {u"quick-account-username"_s, u"amy.lee"_s},  {u"quick-account-email"_s, u"amy@example.com"_s},
+                                {u"quick-account-number"_s, u"2087654321"_s}, {u"return-link-text"_s, u"未能自动打开 演示应用，可复制返回链接继续。"_s}};
         Texts created = quickResult;
         created.insert(u"page-explanation"_s, u"已创建啾啾号并准备返回应用。"_s);
         Texts verified = quickResult;
@@ -604,7 +604,9 @@ private Q_SLOTS:
         settle();
         NoticeProbe::notice(m_view->engine())->show(u"密码与已有账号不符"_s, true);
         QTRY_VERIFY(!NoticeProbe::shownRect(m_view.get()).isEmpty());
-        saveScreenshot(u"notice-%1-%2x%3"_s.arg(QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, -2).replace(u' ', u'-')).arg(size.width()).arg(size.height()));
+        saveScreenshot(u"notice-%1-%2x%3"_s.arg(QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, -2).replace(u' ', u'-'))
+                           .arg(size.width())
+                           .arg(size.height()));
         // Placed as soon as the bar has its size, within the frame it first shows in.
         QStringList covered;
         QRectF bar;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/apiclient.h"
+#include "app/appservices.h"
 #include "message_center/homepagestate.h"
 #include "notifications/notificationservice.h"
 #include "signedinfixture.h"
@@ -88,17 +89,16 @@ inline QByteArray streamEvent(const char *type, const QJsonObject &data)
 inline QStringList idsOf(const MessageListModel &model)
 {
     QStringList ids;
-    for (const QJsonObject &record : model.records()) {
-        ids.append(record.value(QStringLiteral("id")).toString());
+    for (const Message &message : model.messages()) {
+        ids.append(message.id());
     }
     return ids;
 }
 
 // A message center on a signed-in session against the fake service, with real
 // desktop notifications over the fake platform, the fake clipboard and the
-// fake wake-ups and network. The
-// state is made as QML makes it: collaborators set, then the component
-// completes. Its list model is checked by QAbstractItemModelTester throughout.
+// fake wake-ups and network. The state is made as QML makes it: services
+// set, then the component completes. Its list model is checked by QAbstractItemModelTester throughout.
 struct MessageCenterFixture {
     SignedInFixture f;
     FakeDesktopNotifications desktop;
@@ -106,6 +106,7 @@ struct MessageCenterFixture {
     FakeClipboard clipboard;
     FakeSystemResume systemResume;
     FakeNetworkReachability network;
+    AppServices services;
     std::unique_ptr<HomePageState> state;
     std::unique_ptr<QAbstractItemModelTester> tester;
 
@@ -128,13 +129,14 @@ struct MessageCenterFixture {
     HomePageState &create()
     {
         state = std::make_unique<HomePageState>();
-        tester = std::make_unique<QAbstractItemModelTester>(state->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        state->setProperty("api", QVariant::fromValue(f.api.get()));
-        state->setProperty("session", QVariant::fromValue(f.session.get()));
-        state->setProperty("notifications", QVariant::fromValue(&notifications));
-        state->setProperty("clipboard", QVariant::fromValue(static_cast<Clipboard *>(&clipboard)));
-        state->setProperty("systemResume", QVariant::fromValue(static_cast<SystemResume *>(&systemResume)));
-        state->setProperty("networkReachability", QVariant::fromValue(static_cast<NetworkReachability *>(&network)));
+        tester = std::make_unique<QAbstractItemModelTester>(state->inbox()->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        services.api = f.api.get();
+        services.session = f.session.get();
+        services.notifications = &notifications;
+        services.clipboard = &clipboard;
+        services.systemResume = &systemResume;
+        services.networkReachability = &network;
+        state->setProperty("services", QVariant::fromValue(&services));
         state->componentComplete();
         return *state;
     }
@@ -150,7 +152,7 @@ struct MessageCenterFixture {
         return QTest::qWaitFor(
             [this] {
                 return !f.service.requestsTo(MessageCenterRoutes::stream).isEmpty() && state->view() != HomePageState::View::Loading
-                    && !state->isRefreshing();
+                    && !state->inbox()->isLoading();
             },
             5000);
     }

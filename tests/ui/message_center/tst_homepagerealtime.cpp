@@ -36,8 +36,8 @@ QStringList numbered(int from, int to)
 // Applies the filters through the state's own operations, as the views do.
 void applyFilters(MessageCenterFixture &fx, bool unreadOnly, const QString &level, const QString &source = {}, const QString &query = {})
 {
-    fx.state->setQueryText(query);
-    fx.state->setSourceText(source);
+    fx.state->inbox()->setQueryText(query);
+    fx.state->inbox()->setSourceText(source);
     awaitTask(fx.state->setLevelFilter(level));
     awaitTask(fx.state->setUnreadFilter(unreadOnly));
 }
@@ -154,22 +154,22 @@ private Q_SLOTS:
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
         applyFilters(fx, unreadOnly, level);
-        const MessageListModel &model = *state.messages();
+        const MessageListModel &model = *state.inbox()->messages();
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-        state.onMessage({type, data});
+        state.onArrival({type, Message(data)});
 
         QCOMPARE(idsOf(model), ids);
         QCOMPARE(unreadIdsOf(model), unreadIds);
-        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), countersAfter);
+        QCOMPARE((QList<int>{state.inbox()->total(), state.inbox()->allTotal(), state.inbox()->unreadTotal()}), countersAfter);
         QCOMPARE((QList<int>{static_cast<int>(inserted.count()), static_cast<int>(removed.count()), static_cast<int>(changed.count())}), rowSignals);
         QCOMPARE(reset.count(), 0);
         if (inserted.count() == 1) {
             QCOMPARE(inserted.at(0).at(1).toInt(), 0);
-            QCOMPARE(model.at(0), data);
+            QCOMPARE(model.at(0).record(), data);
         }
         // Every created event is announced, whether it was listed or not.
         QTRY_COMPARE(fx.desktop.shown.size(), type == u"message.created"_s ? 1 : 0);
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(fx.start());
         applyFilters(fx, unreadOnly, level, source, query);
 
-        QCOMPARE(fx.state->matchesActiveFilters(record), accepted);
+        QCOMPARE(fx.state->inbox()->matchesFilters(Message(record)), accepted);
     }
 
     void eventsArriveOverTheStream()
@@ -226,15 +226,15 @@ private Q_SLOTS:
         fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2, .unreadTotal = 2});
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
-        QSignalSpy counters(&state, &HomePageState::countersChanged);
+        QSignalSpy counters(state.inbox(), &Inbox::countersChanged);
 
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "3", "source_name": "天气", "title": "降温", "body": "明天降温"})")));
-        QTRY_COMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
         fx.f.service.pushToStreams(streamEvent("message.read", json(R"({"id": "1", "read_at": "2026-03-07T09:00:00Z"})"))
                                    + streamEvent("message.deleted", json(R"({"id": "2"})")));
-        QTRY_COMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s}));
-        QCOMPARE(unreadIdsOf(*state.messages()), QStringList{u"3"_s});
-        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), (QList<int>{2, 2, 1}));
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"3"_s, u"1"_s}));
+        QCOMPARE(unreadIdsOf(*state.inbox()->messages()), QStringList{u"3"_s});
+        QCOMPARE((QList<int>{state.inbox()->total(), state.inbox()->allTotal(), state.inbox()->unreadTotal()}), (QList<int>{2, 2, 1}));
         QCOMPARE(counters.count(), 3);
 
         QCOMPARE(fx.desktop.shown.size(), 1);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(fx.desktop.shown.at(0).payload, u"1"_s);
         QCOMPARE(fx.desktop.shown.at(1).payload, u"2"_s);
         QCOMPARE(fx.desktop.shown.at(2).payload, u"3"_s);
-        QCOMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s}));
+        QCOMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"3"_s, u"1"_s}));
     }
 
     // The error view gives way to a load: the spinner never shows without one
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QTRY_COMPARE(fx.requestsTo(Routes::me), loads + 1);
         QTRY_COMPARE(state.view(), HomePageState::View::Ready);
         QCOMPARE(state.loadErrorText(), QString());
-        QCOMPARE(state.messages()->count(), 1);
+        QCOMPARE(state.inbox()->messages()->count(), 1);
     }
 
     void afterAFailureExactlyOneReconnectIn5Seconds()
@@ -305,7 +305,7 @@ private Q_SLOTS:
         fx.serveFirstPage({}, {});
         HomePageState &state = fx.create();
         QVERIFY(fx.start(FakeService::error(503, u"busy"_s)));
-        QTRY_VERIFY(state.isReconnectPending());
+        QTRY_VERIFY(state.liveStream()->isReconnectPending());
         QElapsedTimer waited;
         waited.start();
         // Reloads meanwhile (the refresh button) neither reconnect nor arm anything more.
@@ -320,7 +320,7 @@ private Q_SLOTS:
         // its failure armed the timer once more.
         QTRY_COMPARE(fx.requestsTo(Routes::me), 4);
         QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::stream), lastRequestTo(fx.f.service, Routes::me));
-        QTRY_VERIFY(state.isReconnectPending());
+        QTRY_VERIFY(state.liveStream()->isReconnectPending());
         QTest::qWait(200);
         QCOMPARE(fx.requestsTo(Routes::stream), 2);
     }
@@ -355,10 +355,10 @@ private Q_SLOTS:
             fx.f.service.endStreams();
         }
         if (reconnects) {
-            QTRY_VERIFY(state.isReconnectPending());
+            QTRY_VERIFY(state.liveStream()->isReconnectPending());
         } else {
             QTest::qWait(300);
-            QVERIFY(!state.isReconnectPending());
+            QVERIFY(!state.liveStream()->isReconnectPending());
         }
     }
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         }
         QVERIFY(fx.start());
         if (streamBroke) {
-            QTRY_VERIFY(state.isReconnectPending());
+            QTRY_VERIFY(state.liveStream()->isReconnectPending());
         }
         QSignalSpy closed(&fx.f.service, &FakeService::streamClosedByClient);
         const qsizetype before = fx.f.service.requests().size();
@@ -399,7 +399,7 @@ private Q_SLOTS:
         waited.start();
         nudge(fx, what);
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
-        QCOMPARE_LT(waited.elapsed(), std::chrono::milliseconds(HomePageState::reconnectDelay).count());
+        QCOMPARE_LT(waited.elapsed(), std::chrono::milliseconds(LiveStream::reconnectDelay).count());
         // Connected first, then loaded; the old streams are closed once the
         // load has landed, and nothing else is armed.
         QCOMPARE(fx.requestsTo(Routes::stream), 1 + streams);
@@ -410,11 +410,11 @@ private Q_SLOTS:
         if (!streamBroke) {
             QTRY_COMPARE(closed.count(), streams);
         }
-        QVERIFY(!state.isReconnectPending());
+        QVERIFY(!state.liveStream()->isReconnectPending());
 
         // The new stream is the one that delivers.
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "9"})")));
-        QTRY_COMPARE(idsOf(*state.messages()), QStringList{u"9"_s});
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), QStringList{u"9"_s});
         QTest::qWait(200);
         QCOMPARE(fx.requestsTo(Routes::stream), 1 + streams);
         QCOMPARE(fx.desktop.shown.size(), 1);
@@ -469,11 +469,11 @@ private Q_SLOTS:
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "3", "title": "新"})")));
         QTest::qWait(100);
         // Held until the reload has landed.
-        QCOMPARE(idsOf(*state.messages()), (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"1"_s, u"2"_s}));
 
         fx.f.service.releaseHeld();
-        QTRY_COMPARE(idsOf(*state.messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
-        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), (QList<int>{3, 3, 3}));
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
+        QCOMPARE((QList<int>{state.inbox()->total(), state.inbox()->allTotal(), state.inbox()->unreadTotal()}), (QList<int>{3, 3, 3}));
         QTest::qWait(100);
         QCOMPARE(fx.desktop.shown.size(), 1);
         QCOMPARE(fx.desktop.shown.at(0).payload, u"3"_s);
@@ -490,7 +490,7 @@ private Q_SLOTS:
 
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "5"})")));
         fx.systemResume.wake();
-        QTRY_COMPARE(idsOf(*state.messages()), QStringList{u"5"_s});
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), QStringList{u"5"_s});
         QTRY_COMPARE(fx.desktop.shown.size(), 1);
     }
 
@@ -501,9 +501,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("missed");
         QTest::addColumn<QStringList>("titles");
-        QTest::addRow("up to three: each its own")
-            << HomePageState::catchUpSummaryAbove << QStringList{u"来源 · 消息 1"_s, u"来源 · 消息 2"_s, u"来源 · 消息 3"_s};
-        QTest::addRow("more: one summary") << HomePageState::catchUpSummaryAbove + 1 << QStringList{u"4 条新消息"_s};
+        QTest::addRow("up to three: each its own") << LiveStream::catchUpSummaryAbove
+                                                   << QStringList{u"来源 · 消息 1"_s, u"来源 · 消息 2"_s, u"来源 · 消息 3"_s};
+        QTest::addRow("more: one summary") << LiveStream::catchUpSummaryAbove + 1 << QStringList{u"4 条新消息"_s};
     }
 
     void aCatchUpOfManyIsSummarised()
@@ -526,20 +526,20 @@ private Q_SLOTS:
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
         fx.f.service.endStreams();
-        QTRY_VERIFY(state.isReconnectPending());
+        QTRY_VERIFY(state.liveStream()->isReconnectPending());
 
         QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::messages), 2, 8000);
         fx.f.service.pushToStreams(replay);
         QTest::qWait(100);
         fx.f.service.releaseHeld();
-        QTRY_COMPARE(state.messages()->count(), missed);
+        QTRY_COMPARE(state.inbox()->messages()->count(), missed);
         QTest::qWait(100);
         QStringList shown;
         for (const DesktopNotification &notification : std::as_const(fx.desktop.shown)) {
             shown.append(notification.title);
         }
         QCOMPARE(shown, titles);
-        QCOMPARE(state.allTotal(), missed);
+        QCOMPARE(state.inbox()->allTotal(), missed);
     }
 
     void theStatusSaysWhetherMessagesArriveLive()
@@ -547,22 +547,22 @@ private Q_SLOTS:
         MessageCenterFixture fx;
         fx.serveFirstPage({}, {});
         HomePageState &state = fx.create();
-        QCOMPARE(state.liveStatus(), HomePageState::LiveStatus::Reconnecting);
-        QCOMPARE(state.liveTitle(), u"正在连接"_s);
+        QCOMPARE(state.liveStream()->status(), LiveStream::Status::Reconnecting);
+        QCOMPARE(state.liveStream()->title(), u"正在连接"_s);
         QVERIFY(fx.start());
-        QTRY_COMPARE(state.liveStatus(), HomePageState::LiveStatus::Live);
-        QCOMPARE(state.liveTitle(), u"通知服务已开启"_s);
-        QCOMPARE(state.liveDetail(), u"新消息将实时送达"_s);
+        QTRY_COMPARE(state.liveStream()->status(), LiveStream::Status::Live);
+        QCOMPARE(state.liveStream()->title(), u"通知服务已开启"_s);
+        QCOMPARE(state.liveStream()->detail(), u"新消息将实时送达"_s);
 
-        QSignalSpy changed(&state, &HomePageState::liveStatusChanged);
+        QSignalSpy changed(state.liveStream(), &LiveStream::statusChanged);
         fx.f.service.endStreams();
-        QTRY_COMPARE(state.liveStatus(), HomePageState::LiveStatus::Reconnecting);
-        QCOMPARE(state.liveTitle(), u"正在重新连接"_s);
-        QCOMPARE(state.liveDetail(), u"连接刚刚中断，恢复后补齐消息"_s);
+        QTRY_COMPARE(state.liveStream()->status(), LiveStream::Status::Reconnecting);
+        QCOMPARE(state.liveStream()->title(), u"正在重新连接"_s);
+        QCOMPARE(state.liveStream()->detail(), u"连接刚刚中断，恢复后补齐消息"_s);
         QCOMPARE(changed.count(), 1);
 
         fx.systemResume.wake();
-        QTRY_COMPARE(state.liveStatus(), HomePageState::LiveStatus::Live);
+        QTRY_COMPARE(state.liveStream()->status(), LiveStream::Status::Live);
     }
 
     void withoutDesktopNotificationsTheStatusSaysSo()
@@ -573,20 +573,21 @@ private Q_SLOTS:
         absent.accepts = false;
         NotificationService notifications{&absent, [](const QString &) {}};
         awaitTask(notifications.initialize());
+        fx.services.api = fx.f.api.get();
+        fx.services.session = fx.f.session.get();
+        fx.services.notifications = &notifications;
         fx.state = std::make_unique<HomePageState>();
-        fx.state->setProperty("api", QVariant::fromValue(fx.f.api.get()));
-        fx.state->setProperty("session", QVariant::fromValue(fx.f.session.get()));
-        fx.state->setProperty("notifications", QVariant::fromValue(&notifications));
+        fx.state->setProperty("services", QVariant::fromValue(&fx.services));
         fx.state->componentComplete();
         QVERIFY(fx.start());
-        QTRY_COMPARE(fx.state->liveStatus(), HomePageState::LiveStatus::NotificationsUnavailable);
-        QCOMPARE(fx.state->liveTitle(), u"桌面通知不可用"_s);
-        QCOMPARE(fx.state->liveDetail(), u"消息列表仍会实时更新"_s);
+        QTRY_COMPARE(fx.state->liveStream()->status(), LiveStream::Status::NotificationsUnavailable);
+        QCOMPARE(fx.state->liveStream()->title(), u"桌面通知不可用"_s);
+        QCOMPARE(fx.state->liveStream()->detail(), u"消息列表仍会实时更新"_s);
 
         // The service appearing later turns it live.
         absent.accepts = true;
         absent.appear();
-        QTRY_COMPARE(fx.state->liveStatus(), HomePageState::LiveStatus::Live);
+        QTRY_COMPARE(fx.state->liveStream()->status(), LiveStream::Status::Live);
         fx.stop();
     }
 

@@ -39,7 +39,6 @@ struct Notices {
 };
 }
 
-
 // The message center's state against the fake service: loading and its load
 // generation, the next page, the filter operations, opening, deleting and
 // copying. The realtime part has its own test.
@@ -48,8 +47,8 @@ class HomePageStateTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The root makes the state in QML with the four collaborators it holds.
-    void madeInQmlWithItsCollaborators()
+    // The root makes the state in QML with the one services object it holds.
+    void madeInQmlWithItsServices()
     {
         MessageCenterFixture fx;
         fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2, .unreadTotal = 2});
@@ -58,19 +57,17 @@ private Q_SLOTS:
         engine.addImportPath(u"qrc:/qt/qml"_s);
         QQmlComponent component(&engine);
         component.setData("import Tovana\nHomePageState {}\n", QUrl());
-        std::unique_ptr<QObject> made(component.createWithInitialProperties({
-            {u"api"_s, QVariant::fromValue(fx.f.api.get())},
-            {u"session"_s, QVariant::fromValue(fx.f.session.get())},
-            {u"notifications"_s, QVariant::fromValue(&fx.notifications)},
-            {u"clipboard"_s, QVariant::fromValue(static_cast<Clipboard *>(&fx.clipboard))},
-        }));
+        fx.services.api = fx.f.api.get();
+        fx.services.session = fx.f.session.get();
+        fx.services.notifications = &fx.notifications;
+        std::unique_ptr<QObject> made(component.createWithInitialProperties({{u"services"_s, QVariant::fromValue(&fx.services)}}));
         auto *state = qobject_cast<HomePageState *>(made.get());
         QVERIFY2(state, qPrintable(component.errorString()));
 
         // The stream is asked for first; the load lands after it.
         QTRY_COMPARE(fx.requestsTo(Routes::stream), 1);
         QTRY_COMPARE(state->view(), HomePageState::View::Ready);
-        QCOMPARE(state->messages()->count(), 2);
+        QCOMPARE(state->inbox()->messages()->count(), 2);
         fx.f.service.pushToStreams(streamEvent("message.created", messageRecord(u"3"_s)));
         QTRY_COMPARE(fx.desktop.shown.size(), 1);
     }
@@ -87,13 +84,13 @@ private Q_SLOTS:
         QCOMPARE(state.displayName(), u"小鸣"_s);
         QCOMPARE(state.initial(), u"小"_s);
         QCOMPARE(state.account(), u"1234567890"_s);
-        QCOMPARE(state.messages()->count(), 20);
-        QCOMPARE(state.total(), 45);
-        QCOMPARE(state.allTotal(), 50);
-        QCOMPARE(state.unreadTotal(), 7);
-        QCOMPARE(state.page(), 1);
-        QCOMPARE(state.countLine(), u"已加载 20 条，共 45 条结果"_s);
-        QVERIFY(state.canLoadMore());
+        QCOMPARE(state.inbox()->messages()->count(), 20);
+        QCOMPARE(state.inbox()->total(), 45);
+        QCOMPARE(state.inbox()->allTotal(), 50);
+        QCOMPARE(state.inbox()->unreadTotal(), 7);
+        QCOMPARE(state.inbox()->page(), 1);
+        QCOMPARE(state.inbox()->countLine(), u"已加载 20 条，共 45 条结果"_s);
+        QVERIFY(state.inbox()->canLoadMore());
         QCOMPARE(lastQuery(fx.f.service), (QueryItems{{u"page"_s, u"1"_s}, {u"page_size"_s, u"20"_s}}));
         // The stream is asked for before the first load, so nothing falls between them.
         QCOMPARE(fx.f.service.requests().constFirst().path, Routes::stream);
@@ -113,11 +110,11 @@ private Q_SLOTS:
         QCOMPARE(fx.requestsTo(Routes::me), 1);
         QTest::qWait(50);
         QCOMPARE(state.view(), HomePageState::View::Loading);
-        QCOMPARE(state.messages()->count(), 0);
+        QCOMPARE(state.inbox()->messages()->count(), 0);
 
         fx.f.service.releaseHeld();
         QTRY_COMPARE(state.view(), HomePageState::View::Ready);
-        QCOMPARE(state.messages()->count(), 2);
+        QCOMPARE(state.inbox()->messages()->count(), 2);
         QCOMPARE(fx.requestsTo(Routes::stream), 1);
     }
 
@@ -164,15 +161,15 @@ private Q_SLOTS:
 
         awaitTask(state.load());
         QCOMPARE(state.view(), HomePageState::View::Error);
-        QCOMPARE(idsOf(*state.messages()), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-        QCOMPARE(state.total(), 3);
+        QCOMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(state.inbox()->total(), 3);
 
         // The retry clears the error at once: the earlier content is back before the answer.
         QCoro::Task<> retry = state.load();
         QCOMPARE(state.view(), HomePageState::View::Ready);
         awaitTask(std::move(retry));
-        QCOMPARE(idsOf(*state.messages()), QStringList{u"4"_s});
-        QCOMPARE(state.allTotal(), 4);
+        QCOMPARE(idsOf(*state.inbox()->messages()), QStringList{u"4"_s});
+        QCOMPARE(state.inbox()->allTotal(), 4);
         QCOMPARE(views.count(), 2);
     }
 
@@ -189,14 +186,14 @@ private Q_SLOTS:
 
         QCoro::Task<> older = state.load();
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
-        state.setQueryText(u"周报"_s);
+        state.inbox()->setQueryText(u"周报"_s);
         awaitTask(state.applyTextFilters());
-        QCOMPARE(idsOf(*state.messages()), QStringList{u"20"_s});
+        QCOMPARE(idsOf(*state.inbox()->messages()), QStringList{u"20"_s});
 
         fx.f.service.releaseHeld();
         awaitTask(std::move(older));
-        QCOMPARE(idsOf(*state.messages()), QStringList{u"20"_s});
-        QCOMPARE(state.total(), 1);
+        QCOMPARE(idsOf(*state.inbox()->messages()), QStringList{u"20"_s});
+        QCOMPARE(state.inbox()->total(), 1);
         QCOMPARE(state.view(), HomePageState::View::Ready);
     }
 
@@ -211,9 +208,9 @@ private Q_SLOTS:
         fx.f.service.script("GET", Routes::messages, pageAnswer(second, {.page = 2, .total = 46, .allTotal = 51, .unreadTotal = 8}));
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
-        state.setQueryText(u"typed, not applied"_s);
-        QSignalSpy inserted(state.messages(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy reset(state.messages(), &QAbstractItemModel::modelReset);
+        state.inbox()->setQueryText(u"typed, not applied"_s);
+        QSignalSpy inserted(state.inbox()->messages(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(state.inbox()->messages(), &QAbstractItemModel::modelReset);
 
         awaitTask(state.loadMore());
 
@@ -221,12 +218,12 @@ private Q_SLOTS:
         for (int id = 1; id <= 23; ++id) {
             expected.append(QString::number(id));
         }
-        QCOMPARE(idsOf(*state.messages()), expected);
-        QCOMPARE(state.page(), 2);
-        QCOMPARE(state.total(), 46);
-        QCOMPARE(state.allTotal(), 51);
-        QCOMPARE(state.unreadTotal(), 8);
-        QVERIFY(!state.isLoadingMore());
+        QCOMPARE(idsOf(*state.inbox()->messages()), expected);
+        QCOMPARE(state.inbox()->page(), 2);
+        QCOMPARE(state.inbox()->total(), 46);
+        QCOMPARE(state.inbox()->allTotal(), 51);
+        QCOMPARE(state.inbox()->unreadTotal(), 8);
+        QVERIFY(!state.inbox()->isLoadingMore());
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(reset.count(), 0);
         // The next page is asked for with the applied filters, not the typed text.
@@ -259,7 +256,7 @@ private Q_SLOTS:
         std::optional<QCoro::Task<>> running;
         if (whileLoadingMore) {
             running.emplace(state.loadMore());
-            QVERIFY(state.isLoadingMore());
+            QVERIFY(state.inbox()->isLoadingMore());
             QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
         }
         const int sent = fx.requestsTo(Routes::messages);
@@ -267,11 +264,11 @@ private Q_SLOTS:
         awaitTask(state.loadMore());
         QTest::qWait(50);
         QCOMPARE(fx.requestsTo(Routes::messages), sent);
-        QCOMPARE(state.messages()->count(), loaded);
+        QCOMPARE(state.inbox()->messages()->count(), loaded);
         fx.f.service.releaseHeld();
         if (running) {
             awaitTask(std::move(*running));
-            QCOMPARE(state.messages()->count(), 22);
+            QCOMPARE(state.inbox()->messages()->count(), 22);
         }
     }
 
@@ -290,16 +287,16 @@ private Q_SLOTS:
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
         QCoro::Task<> filter = state.setUnreadFilter(true);
         // Usable again as soon as the new load has started.
-        QVERIFY(!state.isLoadingMore());
+        QVERIFY(!state.inbox()->isLoadingMore());
         awaitTask(std::move(filter));
-        QCOMPARE(idsOf(*state.messages()), (QStringList{u"90"_s, u"91"_s}));
+        QCOMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"90"_s, u"91"_s}));
 
-        QSignalSpy loadingMore(&state, &HomePageState::loadingMoreChanged);
+        QSignalSpy loadingMore(state.inbox(), &Inbox::loadingMoreChanged);
         fx.f.service.releaseHeld();
         awaitTask(std::move(more));
-        QCOMPARE(idsOf(*state.messages()), (QStringList{u"90"_s, u"91"_s}));
-        QCOMPARE(state.page(), 1);
-        QCOMPARE(state.total(), 2);
+        QCOMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"90"_s, u"91"_s}));
+        QCOMPARE(state.inbox()->page(), 1);
+        QCOMPARE(state.inbox()->total(), 2);
         QCOMPARE(loadingMore.count(), 0);
     }
 
@@ -325,9 +322,9 @@ private Q_SLOTS:
 
         awaitTask(state.loadMore());
         QCOMPARE(notices.texts(), QStringList{notice});
-        QVERIFY(!state.isLoadingMore());
-        QCOMPARE(state.messages()->count(), 20);
-        QCOMPARE(state.page(), 1);
+        QVERIFY(!state.inbox()->isLoadingMore());
+        QCOMPARE(state.inbox()->messages()->count(), 20);
+        QCOMPARE(state.inbox()->page(), 1);
         QCOMPARE(state.view(), HomePageState::View::Ready);
     }
 
@@ -345,8 +342,7 @@ private Q_SLOTS:
         QTest::addRow("texts unchanged") << QString() << QString() << u"texts"_s << false << none;
         QTest::addRow("texts of spaces count as empty") << u"   "_s << u"\t"_s << u"texts"_s << false << none;
         QTest::addRow("level unchanged, spaces typed") << u"  "_s << QString() << u"level:"_s << false << none;
-        QTest::addRow("texts applied trimmed")
-            << u" 周报 "_s << u" 日历"_s << u"texts"_s << true << QueryItems{{u"q"_s, u"周报"_s}, {u"source"_s, u"日历"_s}};
+        QTest::addRow("texts applied trimmed") << u" 周报 "_s << u" 日历"_s << u"texts"_s << true << QueryItems{{u"q"_s, u"周报"_s}, {u"source"_s, u"日历"_s}};
         QTest::addRow("the level also applies the edited texts")
             << u"周报"_s << u"日历"_s << u"level:error"_s << true << QueryItems{{u"q"_s, u"周报"_s}, {u"source"_s, u"日历"_s}, {u"level"_s, u"error"_s}};
         QTest::addRow("unread also applies the edited texts")
@@ -366,8 +362,8 @@ private Q_SLOTS:
         fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2});
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
-        state.setQueryText(query);
-        state.setSourceText(source);
+        state.inbox()->setQueryText(query);
+        state.inbox()->setSourceText(source);
 
         if (operation.startsWith(u"level:"_s)) {
             awaitTask(state.setLevelFilter(operation.mid(6)));
@@ -392,27 +388,27 @@ private Q_SLOTS:
         fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2});
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
-        QVERIFY(!state.filtersActive());
-        QVERIFY(!state.moreFiltersMarked());
+        QVERIFY(!state.inbox()->filtersActive());
+        QVERIFY(!state.inbox()->moreFiltersMarked());
 
         // Typed source text marks the more-filters button before it is applied.
-        state.setSourceText(u" 日历 "_s);
-        QVERIFY(state.moreFiltersMarked());
-        QVERIFY(!state.filtersActive());
+        state.inbox()->setSourceText(u" 日历 "_s);
+        QVERIFY(state.inbox()->moreFiltersMarked());
+        QVERIFY(!state.inbox()->filtersActive());
         awaitTask(state.setLevelFilter(u"warning"_s));
-        QCOMPARE(state.sourceFilter(), u"日历"_s);
-        QCOMPARE(state.levelFilter(), u"warning"_s);
-        QVERIFY(state.filtersActive());
+        QCOMPARE(state.inbox()->filters().source, u"日历"_s);
+        QCOMPARE(state.inbox()->levelFilter(), u"warning"_s);
+        QVERIFY(state.inbox()->filtersActive());
         awaitTask(state.setUnreadFilter(true));
-        QVERIFY(state.unreadOnly());
+        QVERIFY(state.inbox()->unreadOnly());
 
         awaitTask(state.clearFilters());
-        QCOMPARE(state.queryText(), QString());
-        QCOMPARE(state.sourceText(), QString());
-        QCOMPARE(state.levelFilter(), QString());
-        QVERIFY(!state.unreadOnly());
-        QVERIFY(!state.filtersActive());
-        QVERIFY(!state.moreFiltersMarked());
+        QCOMPARE(state.inbox()->queryText(), QString());
+        QCOMPARE(state.inbox()->sourceText(), QString());
+        QCOMPARE(state.inbox()->levelFilter(), QString());
+        QVERIFY(!state.inbox()->unreadOnly());
+        QVERIFY(!state.inbox()->filtersActive());
+        QVERIFY(!state.inbox()->moreFiltersMarked());
         QCOMPARE(lastQuery(fx.f.service), (QueryItems{{u"page"_s, u"1"_s}, {u"page_size"_s, u"20"_s}}));
     }
 
@@ -427,29 +423,29 @@ private Q_SLOTS:
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
         QSignalSpy dialogs(&state, &HomePageState::messageDialogRequested);
-        QSignalSpy changed(state.messages(), &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(state.inbox()->messages(), &QAbstractItemModel::dataChanged);
 
-        QCoro::Task<> opening = state.openMessage(state.messages()->at(1));
+        QCoro::Task<> opening = state.openMessage(state.inbox()->messages()->at(1));
         QTRY_COMPARE(fx.requestsTo(Routes::read(u"2"_s)), 1);
         // Nothing changes before the service has confirmed.
-        QVERIFY(state.messages()->data(state.messages()->index(1), MessageListModel::UnreadRole).toBool());
+        QVERIFY(state.inbox()->messages()->data(state.inbox()->messages()->index(1), MessageListModel::UnreadRole).toBool());
         QCOMPARE(dialogs.count(), 0);
         fx.f.service.releaseHeld();
         awaitTask(std::move(opening));
 
-        const QJsonObject marked = state.messages()->at(1);
+        const QJsonObject marked = state.inbox()->messages()->at(1).record();
         static const QRegularExpression localStamp(u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}$"_s);
         QVERIFY2(localStamp.match(marked.value(u"read_at"_s).toString()).hasMatch(), qPrintable(marked.value(u"read_at"_s).toString()));
         QCOMPARE(marked.value(u"extra"_s), QJsonValue(7));
-        QVERIFY(!state.messages()->data(state.messages()->index(1), MessageListModel::UnreadRole).toBool());
+        QVERIFY(!state.inbox()->messages()->data(state.inbox()->messages()->index(1), MessageListModel::UnreadRole).toBool());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
-        QCOMPARE(state.unreadTotal(), 1);
-        QCOMPARE(state.total(), 2);
+        QCOMPARE(state.inbox()->unreadTotal(), 1);
+        QCOMPARE(state.inbox()->total(), 2);
         QCOMPARE(dialogs.count(), 1);
         const QVariantMap dialog = dialogs.at(0).at(0).toMap();
         QCOMPARE(dialog.value(u"title"_s).toString(), u"标题 2"_s);
-        QCOMPARE(dialog.value(u"level"_s).toString(), u"error"_s);
+        QCOMPARE(dialog.value(u"level"_s).toInt(), int(Message::Level::Error));
         QCOMPARE(dialog.value(u"levelLabel"_s).toString(), u"异常通知"_s);
         QCOMPARE(dialog.value(u"sourceName"_s).toString(), u"鸣啾啾通知"_s);
         QCOMPARE(dialog.value(u"body"_s).toString(), QString());
@@ -466,15 +462,15 @@ private Q_SLOTS:
         QStringList idsAtDialog;
         int totalAtDialog = -1;
         connect(&state, &HomePageState::messageDialogRequested, this, [&](const QVariantMap &) {
-            idsAtDialog = idsOf(*state.messages());
-            totalAtDialog = state.total();
+            idsAtDialog = idsOf(*state.inbox()->messages());
+            totalAtDialog = state.inbox()->total();
         });
         QSignalSpy dialogs(&state, &HomePageState::messageDialogRequested);
 
-        awaitTask(state.openMessage(state.messages()->at(1)));
+        awaitTask(state.openMessage(state.inbox()->messages()->at(1)));
         QCOMPARE(idsAtDialog, (QStringList{u"1"_s, u"3"_s}));
         QCOMPARE(totalAtDialog, 2);
-        QCOMPARE(state.unreadTotal(), 2);
+        QCOMPARE(state.inbox()->unreadTotal(), 2);
         // The dialog still shows the message.
         QCOMPARE(dialogs.at(0).at(0).toMap().value(u"title"_s).toString(), u"标题 2"_s);
     }
@@ -488,7 +484,7 @@ private Q_SLOTS:
         QSignalSpy dialogs(&state, &HomePageState::messageDialogRequested);
         const int sent = static_cast<int>(fx.f.service.requests().size());
 
-        awaitTask(state.openMessage(state.messages()->at(0)));
+        awaitTask(state.openMessage(state.inbox()->messages()->at(0)));
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(fx.f.service.requests().size(), sent);
     }
@@ -503,11 +499,11 @@ private Q_SLOTS:
         QSignalSpy dialogs(&state, &HomePageState::messageDialogRequested);
         QSignalSpy notices(&state, &HomePageState::noticeRequested);
 
-        QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(state.openMessage(state.messages()->at(0))));
+        QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(state.openMessage(state.inbox()->messages()->at(0))));
         QCOMPARE(dialogs.count(), 0);
         QCOMPARE(notices.count(), 0);
-        QVERIFY(state.messages()->data(state.messages()->index(0), MessageListModel::UnreadRole).toBool());
-        QCOMPARE(state.unreadTotal(), 1);
+        QVERIFY(state.inbox()->messages()->data(state.inbox()->messages()->index(0), MessageListModel::UnreadRole).toBool());
+        QCOMPARE(state.inbox()->unreadTotal(), 1);
     }
 
     void deleteUnconfirmedSendsNothing()
@@ -522,11 +518,11 @@ private Q_SLOTS:
         // Answered the moment it is asked, as a dialog closed at once would.
         connect(&state, &HomePageState::deleteConfirmationRequested, &state, [&state] { state.answerDeleteConfirmation(false); });
 
-        QVERIFY(!awaitTask(state.deleteMessage(state.messages()->at(0))));
+        QVERIFY(!awaitTask(state.deleteMessage(state.inbox()->messages()->at(0))));
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.at(0).at(0).toString(), u"这条消息"_s);
         QCOMPARE(fx.requestsTo(Routes::message(u"1"_s)), 0);
-        QCOMPARE(state.messages()->count(), 1);
+        QCOMPARE(state.inbox()->messages()->count(), 1);
     }
 
     void deleteStillAskedWhenTheStateGoesEnds()
@@ -538,7 +534,7 @@ private Q_SLOTS:
         QSignalSpy asked(&state, &HomePageState::deleteConfirmationRequested);
 
         // Signed out elsewhere while the question is open: the screen and its state go unanswered.
-        QCoro::Task<bool> deleting = state.deleteMessage(state.messages()->at(0));
+        QCoro::Task<bool> deleting = state.deleteMessage(state.inbox()->messages()->at(0));
         QCOMPARE(asked.count(), 1);
         fx.stop();
         QTRY_VERIFY(deleting.isReady());
@@ -574,7 +570,7 @@ private Q_SLOTS:
         QSignalSpy asked(&state, &HomePageState::deleteConfirmationRequested);
         Notices notices(&state);
 
-        QCoro::Task<bool> deleting = state.deleteMessage(state.messages()->at(1));
+        QCoro::Task<bool> deleting = state.deleteMessage(state.inbox()->messages()->at(1));
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.at(0).at(0).toString(), u"标题 2"_s);
         QTest::qWait(20);
@@ -584,8 +580,8 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(deleting)), deleted);
         QCOMPARE(fx.requestsTo(Routes::message(u"2"_s)), 1);
         QCOMPARE(notices.texts(), QStringList{notice});
-        QCOMPARE(idsOf(*state.messages()), (deleted ? QStringList{u"1"_s, u"3"_s} : QStringList{u"1"_s, u"2"_s, u"3"_s}));
-        QCOMPARE((QList<int>{state.total(), state.allTotal(), state.unreadTotal()}), counters);
+        QCOMPARE(idsOf(*state.inbox()->messages()), (deleted ? QStringList{u"1"_s, u"3"_s} : QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE((QList<int>{state.inbox()->total(), state.inbox()->allTotal(), state.inbox()->unreadTotal()}), counters);
     }
 
     void copyAccount_data()

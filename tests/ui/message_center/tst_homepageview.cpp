@@ -1,21 +1,22 @@
+#include "app/appservices.h"
 #include "app/tovanaappstate.h"
 #include "controls/transientnotice.h"
 #include "message_center/homepagestate.h"
 #include "pendingevents.h"
-#include "signedinfixture.h"
 #include "qmlwarnings.h"
+#include "signedinfixture.h"
 
 #include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QQuickTextDocument>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(TovanaPlugin)
@@ -26,12 +27,8 @@ namespace
 {
 QJsonObject record(int number, bool unread, const QString &body = u"正文"_s)
 {
-    QJsonObject message{{u"id"_s, u"m%1"_s.arg(number)},
-                        {u"title"_s, u"消息 %1"_s.arg(number)},
-                        {u"body"_s, body},
-                        {u"level"_s, u"info"_s},
-                        {u"source_name"_s, u"演示应用"_s},
-                        {u"created_at"_s, u"2024-03-07T09:05:00+08:00"_s}};
+    QJsonObject message{{u"id"_s, u"m%1"_s.arg(number)}, {u"title"_s, u"消息 %1"_s.arg(number)}, {u"body"_s, body},
+                        {u"level"_s, u"info"_s},         {u"source_name"_s, u"演示应用"_s},      {u"created_at"_s, u"2024-03-07T09:05:00+08:00"_s}};
     message.insert(u"read_at"_s, unread ? QJsonValue() : QJsonValue(u"2024-03-07T10:00:00"_s));
     return message;
 }
@@ -43,9 +40,9 @@ FakeService::Answer page(int count, int total, bool unread = false, const QStrin
     for (int number = 1; number <= count; ++number) {
         items.append(record(number, unread, body));
     }
-    return FakeService::json(200,
-                             {{u"data"_s, items},
-                              {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, unread ? total : 0}}}});
+    return FakeService::json(
+        200,
+        {{u"data"_s, items}, {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, unread ? total : 0}}}});
 }
 
 // Page `number` of 20 messages out of `total`, numbered on from the pages before it.
@@ -55,9 +52,8 @@ FakeService::Answer laterPage(int number, int total)
     for (int message = (number - 1) * 20 + 1; message <= number * 20; ++message) {
         items.append(record(message, false));
     }
-    return FakeService::json(200,
-                             {{u"data"_s, items},
-                              {u"meta"_s, QJsonObject{{u"page"_s, number}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, 0}}}});
+    return FakeService::json(
+        200, {{u"data"_s, items}, {u"meta"_s, QJsonObject{{u"page"_s, number}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, 0}}}});
 }
 
 QRectF geometryIn(const QQuickItem *item, const QQuickItem *ancestor)
@@ -92,6 +88,7 @@ class HomePageViewTest : public QObject
     std::unique_ptr<SignedInFixture> m_fixture;
     std::unique_ptr<FakeLinkReceiver> m_links;
     std::unique_ptr<FakeClipboard> m_clipboard;
+    AppServices m_services;
     std::unique_ptr<TovanaAppState> m_appState;
     std::unique_ptr<HomePageState> m_panelState;
     std::unique_ptr<QQuickView> m_view;
@@ -144,8 +141,10 @@ class HomePageViewTest : public QObject
     // The whole screen as the root makes it, waiting for its first load.
     bool showHomePage(QSize size)
     {
-        m_appState = std::make_unique<TovanaAppState>(
-            TovanaAppState::Services{.session = m_fixture->session.get(), .api = m_fixture->api.get(), .links = m_links.get(), .clipboard = m_clipboard.get()});
+        m_services.session = m_fixture->session.get();
+        m_services.api = m_fixture->api.get();
+        m_services.clipboard = m_clipboard.get();
+        m_appState = std::make_unique<TovanaAppState>(&m_services, m_links.get(), nullptr);
         if (!load(u"message_center/HomePage.qml"_s, size, {{u"appState"_s, QVariant::fromValue(m_appState.get())}})) {
             return false;
         }
@@ -156,8 +155,9 @@ class HomePageViewTest : public QObject
     bool showPanel(int innerWidth)
     {
         m_panelState = std::make_unique<HomePageState>();
-        m_panelState->setProperty("api", QVariant::fromValue(m_fixture->api.get()));
-        m_panelState->setProperty("session", QVariant::fromValue(m_fixture->session.get()));
+        m_services.session = m_fixture->session.get();
+        m_services.api = m_fixture->api.get();
+        m_panelState->setProperty("services", QVariant::fromValue(&m_services));
         awaitTask(m_panelState->load());
         // Not compact: 24 of padding at either side.
         return load(u"message_center/MessagePanel.qml"_s, QSize(innerWidth + 48, 700), {{u"pageState"_s, QVariant::fromValue(m_panelState.get())}});
@@ -186,10 +186,10 @@ class HomePageViewTest : public QObject
         if (!showHomePage(size)) {
             return false;
         }
-        while (state()->canLoadMore()) {
+        while (state()->inbox()->canLoadMore()) {
             awaitTask(state()->loadMore());
         }
-        return state()->messages()->rowCount() == 200 && find(u"messageList"_s)->property("count").toInt() == 200;
+        return state()->inbox()->messages()->rowCount() == 200 && find(u"messageList"_s)->property("count").toInt() == 200;
     }
 
     // The list as the page shows it, wherever it is scrolled: every tile at its row's
@@ -331,7 +331,7 @@ private Q_SLOTS:
             QAccessibleInterface *card = QAccessible::queryAccessibleInterface(find(u"serviceStatus"_s));
             return card ? card->text(QAccessible::Name) : QString();
         };
-        QTRY_COMPARE(state()->liveStatus(), HomePageState::LiveStatus::Live);
+        QTRY_COMPARE(state()->liveStream()->status(), LiveStream::Status::Live);
         QCOMPARE(said(), width < 900 ? u"实时接收属于你的每一条通知"_s : u"通知服务已开启，新消息将实时送达"_s);
 
         m_fixture->service.endStreams();
@@ -469,13 +469,13 @@ private Q_SLOTS:
         held.held = true;
         m_fixture->service.script("GET", u"/api/v1/messages"_s, held);
         click(button);
-        QTRY_VERIFY(m_panelState->isLoadingMore());
+        QTRY_VERIFY(m_panelState->inbox()->isLoadingMore());
         QCOMPARE(button->property("text").toString(), u"正在加载"_s);
         QVERIFY(!button->isEnabled());
         QVERIFY(shown(u"loadMoreSpinner"_s));
         QCOMPARE(find(u"loadMoreSpinner"_s)->width(), 16.0);
         m_fixture->service.releaseHeld();
-        QTRY_VERIFY(!m_panelState->isLoadingMore());
+        QTRY_VERIFY(!m_panelState->inbox()->isLoadingMore());
         QVERIFY(button->isEnabled());
     }
 
@@ -522,7 +522,7 @@ private Q_SLOTS:
 
         scriptInbox(page(1, 1, false, QStringList(300, u"很长的一行正文，"_s).join(u'\n')));
         QVERIFY(showHomePage(window));
-        state()->open(0); // read already: no request, the dialog at once
+        state()->startOpenMessage(0); // read already: no request, the dialog at once
         QQuickItem *body = find(u"messageDialogBody"_s);
         QVERIFY(body);
         QTRY_VERIFY(body->isVisible());
@@ -569,7 +569,7 @@ private Q_SLOTS:
         press(Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE(m_fixture->service.requestsTo(u"/api/v1/messages"_s).size(), before + 2);
         // Sent is not landed: the keyboard goes to the list once the reloaded rows are in.
-        QTRY_VERIFY(!state()->isRefreshing());
+        QTRY_VERIFY(!state()->inbox()->isLoading());
 
         QQuickItem *list = find(u"messageList"_s);
         list->forceActiveFocus(Qt::TabFocusReason);
@@ -700,7 +700,7 @@ private Q_SLOTS:
         const QJsonObject arrival = record(201, true);
         m_fixture->service.pushToStreams("event: message.created\ndata: " + QJsonDocument(arrival).toJson(QJsonDocument::Compact) + "\n\n");
         // It goes on top, and the last row goes: the list keeps the ten pages asked for.
-        QTRY_COMPARE(state()->messages()->records().first().value(u"id"_s).toString(), u"m201"_s);
+        QTRY_COMPARE(state()->inbox()->messages()->at(0).id(), u"m201"_s);
         QCOMPARE(list->property("count").toInt(), 200);
         // The page keeps its scroll; the rows below the new one move down by one, as one block.
         QCOMPARE(flickable->property("contentY").toReal(), contentY);
@@ -762,11 +762,11 @@ private Q_SLOTS:
         click(option(u"全部"_s));
         QTest::qWait(200);
         QCOMPARE(messageRequests(), 1);
-        QVERIFY(!state()->unreadOnly());
+        QVERIFY(!state()->inbox()->unreadOnly());
 
         click(option(u"未读"_s));
         QTRY_COMPARE(messageRequests(), 2);
-        QVERIFY(state()->unreadOnly());
+        QVERIFY(state()->inbox()->unreadOnly());
         click(option(u"未读"_s));
         QTest::qWait(200);
         QCOMPARE(messageRequests(), 2);
@@ -792,7 +792,7 @@ private Q_SLOTS:
         QCOMPARE(find(u"sheetLevelField"_s)->property("displayText").toString(), u"异常"_s);
         press(Qt::Key_Escape);
         QTRY_VERIFY(!shown(u"sheetApplyButton"_s));
-        QCOMPARE(state()->levelFilter(), QString());
+        QCOMPARE(state()->inbox()->levelFilter(), QString());
         QCOMPARE(messageRequests(), before);
         click(more);
         QTRY_VERIFY(shown(u"sheetApplyButton"_s));
@@ -801,7 +801,7 @@ private Q_SLOTS:
         // "应用筛选" applies the pending level.
         chooseLevel(2);
         click(find(u"sheetApplyButton"_s));
-        QTRY_COMPARE(state()->levelFilter(), u"success"_s);
+        QTRY_COMPARE(state()->inbox()->levelFilter(), u"success"_s);
         QTRY_VERIFY(!shown(u"sheetApplyButton"_s));
         QTRY_COMPARE(messageRequests(), before + 1);
         QVERIFY(shown(u"moreFiltersDot"_s));

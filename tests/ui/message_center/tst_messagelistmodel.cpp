@@ -31,18 +31,19 @@ private Q_SLOTS:
 
         QTest::addRow("complete, unread") << record(R"({"id": "m1", "title": "降温", "body": "明天降温", "level": "warning", "source_name": " 天气 ",
                                                        "created_at": "2025-03-07T09:05:00", "read_at": null})")
-                                          << QVariantList{u"m1"_s, u"降温"_s, u"明天降温"_s, u"warning"_s, u"提醒通知"_s, u"天气"_s, true,
-                                                          u"未读消息：降温，来自天气，2025/3/7"_s};
-        QTest::addRow("read, level in another case")
-            << record(R"({"id": "m2", "title": "完成", "level": "Success", "read_at": "2026-03-07T09:00:00Z"})")
-            << QVariantList{u"m2"_s, u"完成"_s, QString(), u"info"_s, u"普通通知"_s, u"鸣啾啾通知"_s, false, u"已读消息：完成，来自鸣啾啾通知"_s};
-        QTest::addRow("a body of several lines") << record(R"({"id": "m4", "title": "日报", "body": "第一行\n第二行\r\n第三行\r第四行\u2028第五行"})")
-                                                 << QVariantList{u"m4"_s, u"日报"_s, u"第一行 第二行 第三行 第四行 第五行"_s, u"info"_s, u"普通通知"_s,
-                                                                 u"鸣啾啾通知"_s, true, u"未读消息：日报，来自鸣啾啾通知"_s};
+                                          << QVariantList{u"m1"_s,       u"降温"_s, u"明天降温"_s, int(Message::Level::Warning),
+                                                          u"提醒通知"_s, u"天气"_s, true,          u"未读消息：降温，来自天气，2025/3/7"_s};
+        QTest::addRow("read, level in another case") << record(R"({"id": "m2", "title": "完成", "level": "Success", "read_at": "2026-03-07T09:00:00Z"})")
+                                                     << QVariantList{u"m2"_s,       u"完成"_s,       QString(), int(Message::Level::Info),
+                                                                     u"普通通知"_s, u"鸣啾啾通知"_s, false,     u"已读消息：完成，来自鸣啾啾通知"_s};
+        QTest::addRow("a body of several lines")
+            << record(R"({"id": "m4", "title": "日报", "body": "第一行\n第二行\r\n第三行\r第四行\u2028第五行"})")
+            << QVariantList{u"m4"_s,         u"日报"_s, u"第一行 第二行 第三行 第四行 第五行"_s, int(Message::Level::Info), u"普通通知"_s,
+                            u"鸣啾啾通知"_s, true,      u"未读消息：日报，来自鸣啾啾通知"_s};
         QTest::addRow("nulls everywhere") << record(R"({"id": "m3", "title": null, "body": null, "level": null, "source_name": null,
                                                        "created_at": null})")
-                                          << QVariantList{u"m3"_s, QString(), QString(), u"info"_s, u"普通通知"_s, u"鸣啾啾通知"_s, true,
-                                                          u"未读消息：，来自鸣啾啾通知"_s};
+                                          << QVariantList{u"m3"_s,       QString(),       QString(), int(Message::Level::Info),
+                                                          u"普通通知"_s, u"鸣啾啾通知"_s, true,      u"未读消息：，来自鸣啾啾通知"_s};
     }
 
     void roles()
@@ -51,11 +52,11 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         MessageListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.reset({message});
+        model.reset({Message(message)});
 
-        const QList<int> roles{MessageListModel::IdRole,        MessageListModel::TitleRole,      MessageListModel::BodyLineRole,
-                               MessageListModel::LevelRole,     MessageListModel::LevelLabelRole, MessageListModel::SourceNameRole,
-                               MessageListModel::UnreadRole,    MessageListModel::AccessibleTextRole};
+        const QList<int> roles{MessageListModel::IdRole,     MessageListModel::TitleRole,         MessageListModel::BodyLineRole,
+                               MessageListModel::LevelRole,  MessageListModel::LevelLabelRole,    MessageListModel::SourceNameRole,
+                               MessageListModel::UnreadRole, MessageListModel::AccessibleTextRole};
         for (qsizetype i = 0; i < roles.size(); ++i) {
             QCOMPARE(model.data(model.index(0), roles.at(i)), values.at(i));
         }
@@ -65,7 +66,7 @@ private Q_SLOTS:
     {
         MessageListModel model;
         const QDateTime now = QDateTime::currentDateTime();
-        model.reset({QJsonObject{{u"created_at"_s, now.toString(Qt::ISODate)}}, QJsonObject{{u"created_at"_s, u"soon"_s}}});
+        model.reset({Message(QJsonObject{{u"created_at"_s, now.toString(Qt::ISODate)}}), Message(QJsonObject{{u"created_at"_s, u"soon"_s}})});
         QCOMPARE(model.data(model.index(0), MessageListModel::TimeTextRole).toString(), now.toString(u"HH:mm"_s));
         QCOMPARE(model.data(model.index(1), MessageListModel::TimeTextRole).toString(), QString());
     }
@@ -75,11 +76,11 @@ private Q_SLOTS:
         MessageListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QJsonObject sent = record(R"({"id": "m1", "app_key": "x", "extra": {"a": [1, 2]}})");
-        model.append({sent});
-        model.insertFront(record(R"({"id": "m0"})"));
-        QCOMPARE(model.at(1), sent);
-        QCOMPARE(model.rowOf(u"m1"_s), 1);
-        QCOMPARE(model.rowOf(u"m9"_s), -1);
+        model.append({Message(sent)});
+        model.insertFront(Message(record(R"({"id": "m0"})")));
+        QCOMPARE(model.at(1).record(), sent);
+        QCOMPARE(model.rowOf(QJsonValue(u"m1"_s)), 1);
+        QCOMPARE(model.rowOf(QJsonValue(u"m9"_s)), -1);
         QCOMPARE(model.roleNames().value(MessageListModel::LevelLabelRole), QByteArray("levelLabel"));
     }
 
@@ -88,11 +89,11 @@ private Q_SLOTS:
         MessageListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy count(&model, &MessageListModel::countChanged);
-        model.append({record(R"({"id": "1"})"), record(R"({"id": "2"})")});
+        model.append({Message(record(R"({"id": "1"})")), Message(record(R"({"id": "2"})"))});
         model.append({});
         model.removeRow(0);
-        model.replace(0, record(R"({"id": "3"})"));
-        model.reset({record(R"({"id": "4"})")});
+        model.replace(0, Message(record(R"({"id": "3"})")));
+        model.reset({Message(record(R"({"id": "4"})"))});
         QCOMPARE(model.count(), 1);
         QCOMPARE(count.count(), 2);
     }

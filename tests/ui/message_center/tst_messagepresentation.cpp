@@ -1,3 +1,5 @@
+#include "api/profile.h"
+#include "message_center/messagelevels.h"
 #include "message_center/messagepresentation.h"
 
 #include <QJsonDocument>
@@ -66,7 +68,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, message);
         QFETCH(QString, name);
-        QCOMPARE(::sourceName(message), name);
+        QCOMPARE(Message(message).senderName(), name);
     }
 
     void levelVisual_data()
@@ -91,9 +93,9 @@ private Q_SLOTS:
         QFETCH(QJsonObject, message);
         QFETCH(QString, key);
         QFETCH(QString, label);
-        const LevelVisual visual = ::levelVisual(message);
-        QCOMPARE(visual.key, key);
-        QCOMPARE(visual.label, label);
+        const LevelLook &look = MessageLevels::lookOf(Message(message).level());
+        QCOMPARE(look.filterValue, key);
+        QCOMPARE(look.label, label);
     }
 
     void displayNameAndInitial_data()
@@ -118,8 +120,8 @@ private Q_SLOTS:
         QFETCH(QJsonObject, profile);
         QFETCH(QString, name);
         QFETCH(QString, initial);
-        QCOMPARE(::displayName(profile), name);
-        QCOMPARE(::initial(::displayName(profile)), initial);
+        QCOMPARE(Profile::fromJson(profile).shownName(), name);
+        QCOMPARE(Profile::fromJson(profile).initial(), initial);
     }
 
     void initialOfRawNames_data()
@@ -137,7 +139,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, initial);
-        QCOMPARE(::initial(name), initial);
+        QCOMPARE(Profile::initialOf(name), initial);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "app/appservices.h"
 #include "app/startup.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
@@ -58,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(state->screen(), TovanaAppState::Screen::SignIn);
         links.deliver(QUrl(request.arg(u"s1"_s, QString())));
         settle();
-        awaitTask(state->session()->save(u"A"_s, u"R"_s));
+        awaitTask(state->services()->session->save(u"A"_s, u"R"_s));
         QCOMPARE(state->screen(), TovanaAppState::Screen::Consent);
         settle();
         links.deliver(QUrl(request.arg(u"s2"_s, u"&mode=quick_create&username=amy"_s)));
@@ -92,11 +93,11 @@ private Q_SLOTS:
         QObject *window = client.engine().rootObjects().constFirst();
 
         for (int change = 1; change <= 2; ++change) {
-            awaitTask(state->session()->clear());
+            awaitTask(state->services()->session->clear());
             QCOMPARE(state->screen(), TovanaAppState::Screen::SignIn);
             // Counted before a discarded copy could be deleted.
             QVERIFY2(window->findChildren<AuthPageState *>().size() == 1, qPrintable(u"sign-out %1"_s.arg(change)));
-            awaitTask(state->session()->save(u"A"_s, u"R"_s));
+            awaitTask(state->services()->session->save(u"A"_s, u"R"_s));
             QTest::qWait(10);
         }
     }

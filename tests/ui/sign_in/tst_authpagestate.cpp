@@ -1,3 +1,4 @@
+#include "app/appservices.h"
 #include "sign_in/authpagestate.h"
 #include "signedinfixture.h"
 
@@ -14,6 +15,7 @@ class AuthPageStateTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<SignedInFixture> m_signedOut;
+    AppServices m_services;
     std::unique_ptr<AuthPageState> m_state;
 
     void fill(bool registering, const QString &displayName, const QString &identifier, const QString &password)
@@ -42,7 +44,8 @@ private Q_SLOTS:
     {
         m_signedOut = std::make_unique<SignedInFixture>(false);
         m_state = std::make_unique<AuthPageState>();
-        m_state->setApi(m_signedOut->api.get());
+        m_services.api = m_signedOut->api.get();
+        m_state->setProperty("services", QVariant::fromValue(&m_services));
     }
 
     void cleanup()

@@ -1,3 +1,4 @@
+#include "app/appservices.h"
 #include "noticeprobe.h"
 #include "pendingevents.h"
 #include "sign_in/authpagestate.h"
@@ -24,6 +25,7 @@ class AuthPageViewTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<SignedInFixture> m_signedOut;
+    AppServices m_services;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *page() const { return m_view->rootObject(); }
@@ -55,7 +57,8 @@ class AuthPageViewTest : public QObject
 
     bool showPage(QSize size, bool pending = false)
     {
-        return show(u"sign_in/AuthPage.qml"_s, size, {{u"api"_s, QVariant::fromValue(m_signedOut->api.get())}, {u"hasPendingAuthorization"_s, pending}});
+        m_services.api = m_signedOut->api.get();
+        return show(u"sign_in/AuthPage.qml"_s, size, {{u"services"_s, QVariant::fromValue(&m_services)}, {u"hasPendingAuthorization"_s, pending}});
     }
 
     // Types ASCII text into the focused item, key by key.
