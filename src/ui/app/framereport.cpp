@@ -1,9 +1,10 @@
 #include "app/framereport.h"
 
+#include "app/screenprobe.h"
 #include "message_center/homepagestate.h"
 #include "sign_in/authpagestate.h"
 
-#include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <atomic>
 #include <chrono>
@@ -38,16 +39,17 @@ void reportFramesIfAsked(QQuickWindow *window)
     }
     const int pages = qEnvironmentVariableIntValue("TOVANA_REPORT_LOAD_PAGES");
     auto counters = std::make_shared<FrameCounters>();
+    auto signIn = std::make_shared<QPointer<AuthPageState>>();
+    auto messageCenter = std::make_shared<QPointer<HomePageState>>();
+    QObject::connect(&ScreenProbe::instance(), &ScreenProbe::signInMade, window, [signIn](AuthPageState *state) { *signIn = state; });
+    QObject::connect(&ScreenProbe::instance(), &ScreenProbe::messageCenterMade, window, [messageCenter](HomePageState *state) { *messageCenter = state; });
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window,
-        [window, pages, counters] {
+        [pages, counters, signIn, messageCenter] {
             if (!counters->signInReported) {
-                counters->signInInFrame = window->findChild<AuthPageState *>() || window->contentItem()->findChild<AuthPageState *>();
+                counters->signInInFrame = !signIn->isNull();
             }
-            auto *state = window->findChild<HomePageState *>();
-            if (!state) {
-                state = window->contentItem()->findChild<HomePageState *>();
-            }
+            HomePageState *state = *messageCenter;
             if (!state || state->view() != HomePageState::View::Ready) {
                 return;
             }

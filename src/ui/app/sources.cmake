@@ -3,6 +3,7 @@ list(APPEND TOVANA_UI_SOURCES
     app/tovanaappstate.h app/tovanaappstate.cpp
     app/startup.h app/startup.cpp
     app/framereport.h app/framereport.cpp
+    app/screenprobe.h app/screenprobe.cpp
 )
 list(APPEND TOVANA_UI_QML
     app/Main.qml

@@ -4,16 +4,11 @@
 #include "api/apiexception.h"
 #include "async/detachedtask.h"
 #include "controls/actionfailure.h"
+#include "controls/passwordrule.h"
 #include "logging/failuredescription.h"
 #include "logging/logcategories.h"
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-// Counted in UTF-16 code units, untrimmed, as the service counts it.
-constexpr qsizetype minimumPasswordLength = 8;
-}
 
 QuickAccountPageState::QuickAccountPageState(QObject *parent)
     : ApplicationRequestState(parent)
@@ -80,7 +75,7 @@ void QuickAccountPageState::submit()
     if (isBusy() || view() != View::Form || !api()) {
         return;
     }
-    const QString error = m_password.size() < minimumPasswordLength ? u"密码至少 8 位"_s : QString();
+    const QString error = passwordProblem(m_password);
     if (m_passwordError != error) {
         m_passwordError = error;
         Q_EMIT passwordErrorChanged();

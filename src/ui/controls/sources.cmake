@@ -1,6 +1,7 @@
 list(APPEND TOVANA_UI_SOURCES
     controls/transientnotice.h controls/transientnotice.cpp
     controls/actionfailure.h controls/actionfailure.cpp
+    controls/passwordrule.h
     controls/linebalancer.h controls/linebalancer.cpp
     controls/noticeplacement.h controls/noticeplacement.cpp
 )

@@ -2,6 +2,7 @@
 
 #include "api/apiclient.h"
 #include "app/appservices.h"
+#include "app/screenprobe.h"
 #include "async/detachedtask.h"
 #include "async/signalwakeup.h"
 #include "controls/actionfailure.h"
@@ -44,6 +45,7 @@ void HomePageState::setServices(AppServices *services)
 
 void HomePageState::componentComplete()
 {
+    Q_EMIT ScreenProbe::instance().messageCenterMade(this);
     m_stream.start(m_services);
 }
 

@@ -1,11 +1,8 @@
 #include "sign_in/authformvalidation.h"
 
-using namespace Qt::StringLiterals;
+#include "controls/passwordrule.h"
 
-namespace
-{
-constexpr qsizetype minimumPasswordLength = 8;
-}
+using namespace Qt::StringLiterals;
 
 AuthFormErrors validateAuthForm(const AuthFormInput &input)
 {
@@ -23,8 +20,6 @@ AuthFormErrors validateAuthForm(const AuthFormInput &input)
         errors.identifier = u"请输入用户名或邮箱"_s;
     }
     // Counted in UTF-16 code units, spaces included.
-    if (input.password.size() < minimumPasswordLength) {
-        errors.password = u"密码至少 8 位"_s;
-    }
+    errors.password = passwordProblem(input.password);
     return errors;
 }

@@ -1,0 +1,7 @@
+#include "app/screenprobe.h"
+
+ScreenProbe &ScreenProbe::instance()
+{
+    static ScreenProbe probe;
+    return probe;
+}
