@@ -9,7 +9,7 @@
 # Set by the install rule in release.cmake: TOVANA_DEPLOY_SDK (the Qt SDK for
 # Windows), TOVANA_DEPLOY_SCANNER (qmlimportscanner), TOVANA_DEPLOY_QML_ROOT
 # (the screens' sources), TOVANA_DEPLOY_OBJDUMP, TOVANA_DEPLOY_RUNTIME_DIRS
-# (where MinGW's runtime DLLs are).
+# (where MinGW's runtime DLLs are), TOVANA_DEPLOY_STRIP (the cross strip).
 
 set(destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
@@ -59,7 +59,9 @@ foreach(plugin ${plugins})
 endforeach()
 
 # Every DLL linked, transitively, that the SDK or MinGW provides; the rest
-# (kernel32.dll and the like) are Windows' own.
+# (kernel32.dll and the like) are Windows' own. Debian's MinGW runtime comes
+# with its symbol tables (libstdc++ is 23 MB, 2 MB without); Qt's DLLs ship
+# as the SDK has them.
 set(search_dirs "${TOVANA_DEPLOY_SDK}/bin" ${TOVANA_DEPLOY_RUNTIME_DIRS})
 set(deployed_dlls)
 while(dlls_to_scan)
@@ -78,6 +80,9 @@ while(dlls_to_scan)
         foreach(dir ${search_dirs})
             if(EXISTS "${dir}/${dll}")
                 file(INSTALL "${dir}/${dll}" DESTINATION "${destination}")
+                if(NOT dir STREQUAL "${TOVANA_DEPLOY_SDK}/bin")
+                    execute_process(COMMAND "${TOVANA_DEPLOY_STRIP}" "${destination}/${dll}" COMMAND_ERROR_IS_FATAL ANY)
+                endif()
                 list(APPEND dlls_to_scan "${destination}/${dll}")
                 break()
             endif()

@@ -21,6 +21,7 @@ install(CODE "
     set(TOVANA_DEPLOY_SCANNER \"$<TARGET_FILE:Qt6::qmlimportscanner>\")
     set(TOVANA_DEPLOY_QML_ROOT \"${PROJECT_SOURCE_DIR}/src/ui\")
     set(TOVANA_DEPLOY_OBJDUMP \"${CMAKE_OBJDUMP}\")
+    set(TOVANA_DEPLOY_STRIP \"${CMAKE_STRIP}\")
     set(TOVANA_DEPLOY_RUNTIME_DIRS \"${runtime_dirs}\")
     include(\"${CMAKE_CURRENT_LIST_DIR}/deploy.cmake\")
 ")
