@@ -178,7 +178,10 @@ class WineDesktop:
         return ["/ve"] if name == "" else ["/v", name]
 
     def reg_add(self, key, name, value):
-        self.wine(["reg", "add", key, *self._value_arguments(name), "/d", value, "/f"], timeout=30, check=True)
+        # Right after wineboot the prefix's registry may still be being
+        # written, and reg refuses: try again for a few seconds.
+        argv = ["reg", "add", key, *self._value_arguments(name), "/d", value, "/f"]
+        wait_until(lambda: self.wine(argv, timeout=30).returncode == 0, 15, f"reg add {key} {name}")
 
     def reg_values(self, key):
         """The values directly under `key` ("" for the unnamed one), or None
