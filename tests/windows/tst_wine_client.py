@@ -2,9 +2,10 @@
 """The client for Windows, deployed as it ships, used under Wine the way a
 person uses it: it starts on the sign-in page, signs in with the demo account
 typed on the keyboard and shows the message center with the demo messages; a
-message sent to the service arrives in the list; closing the window keeps the
-client running in the tray, and a second start brings the window back and
-hands a link over to the first.
+message sent to the service arrives in the list and as a tray balloon; a
+second start hands a link over to the first; closing the window keeps the
+client running in the tray, and its tray icon or a second start brings the
+window back.
 
     tst_wine_client.py --client DEPLOYED/tovana.exe --service tovana-service
                        [--screenshots DIR] [--native] [--keep-logs]
@@ -104,14 +105,25 @@ def run(arguments, desktop):
         # The Linux client keeps running on close only beside a tray, which this display has none of.
         return
 
+    # Without a tray on the display Wine shows its own, a small window with
+    # the client's icon as its only one, at its left end.
+    tray = desktop.window("Wine System Tray")
+    close_to_tray(desktop, window)
+    desktop.click(tray, 10, 10)
+    wait_until(lambda: desktop.visible_windows(TITLE), 15, "a click on the tray icon to bring the window back")
+    print(f"{platform}: closing the window left the client in the tray; its icon brought the window back")
+
+    close_to_tray(desktop, window)
+    check(desktop.second_start() == 0, "a second start did not hand over to the running client")
+    wait_until(lambda: desktop.visible_windows(TITLE), 30, "a second start to bring the window back")
+    print(f"{platform}: so did a second start")
+
+
+def close_to_tray(desktop, window):
     desktop.close_window(window)
     wait_until(lambda: window not in desktop.visible_windows(TITLE), 15, "the window to close")
     time.sleep(1)
     check(desktop.client_process.poll() is None, "the client quit when its window was closed instead of staying in the tray")
-    print(f"{platform}: closing the window left the client running")
-    check(desktop.second_start() == 0, "a second start did not hand over to the running client")
-    wait_until(lambda: desktop.visible_windows(TITLE), 30, "a second start to bring the window back")
-    print(f"{platform}: a second start brought the window back")
 
 
 def main():

@@ -315,8 +315,8 @@ class WineDesktop:
         return wait_until(found, timeout, f"a window titled {title!r}")
 
     def focus(self, window):
-        self.run(["xdotool", "windowactivate", "--sync", window], 10, check=False)
-        self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
+        # No window manager: the keyboard focus is set on the window directly.
+        self.run(["xdotool", "windowfocus", "--sync", window], 10, check=True)
 
     def click(self, window, x, y):
         self.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], 10, check=True)
