@@ -11,7 +11,6 @@ PACKAGES=(
   libqt6sql6-sqlite libsodium-dev
   fonts-noto-cjk
   python3 xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick librsvg2-bin
-  qml6-module-qt5compat-graphicaleffects
   # Qt's platform for Wayland sessions, where the client runs as a Wayland
   # window and activation tokens bring it forward.
   qt6-wayland

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Cross-builds the core and its tests for Windows (scripts/build-windows.sh)
-# and runs them under Wine, in a private Wine prefix made for this run and
-# removed after it. Tests use Qt's offscreen platform; the few that need real
-# windows (Qt's windows platform) draw on an Xvfb display of this run.
+# Cross-builds the client and the core's tests for Windows
+# (scripts/build-windows.sh) and runs the tests under Wine, in a private Wine
+# prefix made for this run and removed after it. Tests use Qt's offscreen
+# platform; the few that need real windows (Qt's windows platform) draw on an
+# Xvfb display of this run. Then the deployed client itself under Wine against
+# the local service of the Linux build ($TOVANA_SERVICE, default:
+# build/service/tovana-service), and the installer made from it, installed and
+# uninstalled; each of those starts its own prefix and display.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${WINDOWS_BUILD_DIR:-$ROOT/build-windows}
+SERVICE=${TOVANA_SERVICE:-$ROOT/build/service/tovana-service}
+if [ ! -x "$SERVICE" ]; then
+  echo "test-windows: no local service at $SERVICE; build it first (scripts/build.sh)" >&2
+  exit 1
+fi
 "$ROOT/scripts/build-windows.sh"
 
 WINEPREFIX=$(mktemp -d /tmp/tovana-wine.XXXXXX)
@@ -40,3 +49,10 @@ wine=/usr/lib/wine/wine64
 # every test is set in the prefix's own environment.
 "$wine" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
 ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure
+
+/usr/bin/python3 "$ROOT/tests/windows/tst_wine_client.py" --client "$BUILD_DIR/deploy/tovana.exe" --service "$SERVICE"
+
+rm -f "$BUILD_DIR"/tovana-*-win64.exe
+(cd "$BUILD_DIR" && cpack >/dev/null)
+identity=$(sed -n 's/.*applicationUserModelId = u"\([^"]*\)".*/\1/p' "$ROOT/src/core/platform/windowsnotifications.h")
+/usr/bin/python3 "$ROOT/tests/windows/tst_wine_installer.py" --installer "$(ls "$BUILD_DIR"/tovana-*-win64.exe)" --identity "$identity"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless, then the core's tests built
-# for Windows under Wine (scripts/test-windows.sh, in build-windows), then the
+# Builds everything and runs every test headless, then the client built for
+# Windows under Wine: the core's tests, the deployed client against the local
+# service, the installer (scripts/test-windows.sh, in build-windows), then the
 # whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # leaks included (scripts/test-sanitizers.sh, in build-asan), then a short run
 # of each fuzz target. Stops at the first step that fails.
@@ -10,7 +11,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 "$ROOT/scripts/build.sh"
 ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure
 
-WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$BUILD_DIR-windows} "$ROOT/scripts/test-windows.sh"
+WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-$BUILD_DIR-windows} TOVANA_SERVICE=$BUILD_DIR/service/tovana-service "$ROOT/scripts/test-windows.sh"
 
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-$BUILD_DIR-asan} "$ROOT/scripts/test-sanitizers.sh"
 

@@ -9,6 +9,7 @@ list(APPEND TOVANA_UI_QML
     controls/MaterialIcon.qml
     controls/StyledText.qml
     controls/StateLayer.qml
+    controls/SoftGlow.qml
     controls/ElevationShadow.qml
     controls/ButtonContent.qml
     controls/ButtonBase.qml

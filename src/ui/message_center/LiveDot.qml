@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tovana
 
 // A small dot with a soft glow of its own colour, green while messages
@@ -12,13 +11,12 @@ Item {
     implicitWidth: 9
     implicitHeight: 9
 
-    RectangularGlow {
+    SoftGlow {
         anchors.fill: dot
         glowRadius: 4
         spread: 0.2
         cornerRadius: dot.radius + glowRadius
-        color: liveDot.color
-        opacity: 0.45
+        color: Qt.alpha(liveDot.color, 0.45)
     }
     Rectangle {
         id: dot

@@ -17,15 +17,17 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-// The CJK face that ships with each desktop, or with the package list on Linux.
-QString cjkFallbackFamily()
+// The CJK faces after the brand face: the one that ships with each desktop,
+// or with the package list on Linux. Windows without Microsoft's face (Wine,
+// which shows the host's fonts) falls to Noto Sans CJK, as on Linux.
+QStringList cjkFallbackFamilies()
 {
 #if defined(Q_OS_WIN)
-    return u"Microsoft YaHei UI"_s;
+    return {u"Microsoft YaHei UI"_s, u"Noto Sans CJK SC"_s};
 #elif defined(Q_OS_MACOS)
-    return u"PingFang SC"_s;
+    return {u"PingFang SC"_s};
 #else
-    return u"Noto Sans CJK SC"_s;
+    return {u"Noto Sans CJK SC"_s};
 #endif
 }
 
@@ -96,7 +98,7 @@ ColorScheme buildColorScheme()
 AppTheme buildAppTheme()
 {
     AppTheme theme;
-    theme.fontFamilies = {u"Segoe UI"_s, cjkFallbackFamily()};
+    theme.fontFamilies = QStringList{u"Segoe UI"_s} + cjkFallbackFamilies();
     theme.iconFamily = loadIconFont();
     theme.outlinedIconFamily = loadOutlinedIconFont();
     theme.colors = buildColorScheme();

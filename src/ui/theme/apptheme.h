@@ -26,8 +26,9 @@ struct AppTheme {
     DividerLook divider;
     NavigationBarLook navigationBar;
     WindowLook window;
-    // The families of every text: the brand face, then a CJK face that is
-    // installed where the brand face is not, so Chinese never falls to boxes.
+    // The families of every text: the brand face, then the CJK faces, one of
+    // which is installed where the brand face is not, so Chinese never falls
+    // to boxes.
     QStringList fontFamilies;
     // The family of the Material icon font; icons are its ligatures ("visibility").
     QString iconFamily;
