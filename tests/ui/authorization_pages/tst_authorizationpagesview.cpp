@@ -3,6 +3,7 @@
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"
 #include "controls/transientnotice.h"
+#include "screenview.h"
 #include "noticeprobe.h"
 #include "qmlwarnings.h"
 #include "signedinfixture.h"
@@ -26,11 +27,6 @@ const QString consentLink = u"mingjiujiu://authorize?client_id=demo&redirect_uri
 const QString quickLink = consentLink + u"&mode=quick_create&username=amy.lee&email=amy@example.com"_s;
 const QString applicationPath = u"/oauth/v1/applications/demo"_s;
 const QString redirectTo = u"demoapp://cb?code=k1&state=s1"_s;
-
-QRectF geometryIn(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    return item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
-}
 
 bool effectivelyVisible(const QQuickItem *item)
 {
@@ -93,22 +89,12 @@ class AuthorizationPagesViewTest : public QObject
         if (!request) {
             return false;
         }
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_services.api = m_fixture->api.get();
         m_services.clipboard = &m_clipboard;
         m_services.urlLauncher = &m_launcher;
-        m_view->setInitialProperties({{u"services"_s, QVariant::fromValue(&m_services)}, {u"request"_s, QVariant::fromValue(*request)}});
-        m_view->setSource(
-            QUrl(quick ? u"qrc:/qt/qml/Tovana/authorization_pages/QuickAccountPage.qml"_s : u"qrc:/qt/qml/Tovana/authorization_pages/AuthorizationPage.qml"_s));
-        if (!m_view->errors().isEmpty() || !page()) {
-            qWarning() << m_view->errors();
-            return false;
-        }
-        m_view->resize(size);
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
+        m_view = showScreen(quick ? u"authorization_pages/QuickAccountPage.qml"_s : u"authorization_pages/AuthorizationPage.qml"_s, size,
+                            {{u"services"_s, QVariant::fromValue(&m_services)}, {u"request"_s, QVariant::fromValue(*request)}});
+        return m_view != nullptr;
     }
 
     AuthorizationPageState *consentState() const { return page()->findChild<AuthorizationPageState *>(); }

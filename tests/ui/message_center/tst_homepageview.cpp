@@ -4,6 +4,7 @@
 #include "message_center/homepagestate.h"
 #include "pendingevents.h"
 #include "qmlwarnings.h"
+#include "screenview.h"
 #include "signedinfixture.h"
 
 #include <QAccessible>
@@ -56,11 +57,6 @@ FakeService::Answer laterPage(int number, int total)
         200, {{u"data"_s, items}, {u"meta"_s, QJsonObject{{u"page"_s, number}, {u"total"_s, total}, {u"all_total"_s, total}, {u"unread_total"_s, 0}}}});
 }
 
-QRectF geometryIn(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    return item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
-}
-
 // The tiles the list has made, by row.
 QMap<int, QQuickItem *> tilesOf(const QQuickItem *list)
 {
@@ -96,15 +92,7 @@ class HomePageViewTest : public QObject
     QQuickItem *root() const { return m_view->rootObject(); }
 
     // The first item below the root with this object name that is part of the scene.
-    QQuickItem *find(const QString &name) const
-    {
-        for (QQuickItem *item : m_view->contentItem()->findChildren<QQuickItem *>(name)) {
-            if (item->window()) {
-                return item;
-            }
-        }
-        return nullptr;
-    }
+    QQuickItem *find(const QString &name) const { return findInScene(m_view->contentItem(), name); }
 
     HomePageState *state() const { return root()->findChild<HomePageState *>(); }
 
@@ -124,18 +112,8 @@ class HomePageViewTest : public QObject
 
     bool load(const QString &file, QSize size, const QVariantMap &properties)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setInitialProperties(properties);
-        m_view->setSource(QUrl(u"qrc:/qt/qml/Tovana/"_s + file));
-        if (!m_view->errors().isEmpty() || !root()) {
-            qWarning() << m_view->errors();
-            return false;
-        }
-        m_view->resize(size);
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
+        m_view = showScreen(file, size, properties);
+        return m_view != nullptr;
     }
 
     // The whole screen as the root makes it, waiting for its first load.

@@ -1,6 +1,7 @@
 #include "app/appservices.h"
 #include "noticeprobe.h"
 #include "pendingevents.h"
+#include "screenview.h"
 #include "sign_in/authpagestate.h"
 #include "signedinfixture.h"
 
@@ -41,18 +42,8 @@ class AuthPageViewTest : public QObject
     // Loads `file` of the module into a fresh view of `size`.
     bool show(const QString &file, QSize size, const QVariantMap &properties = {})
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setInitialProperties(properties);
-        m_view->setSource(QUrl(u"qrc:/qt/qml/Tovana/"_s + file));
-        if (!m_view->errors().isEmpty() || !page()) {
-            qWarning() << m_view->errors();
-            return false;
-        }
-        m_view->resize(size);
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
+        m_view = showScreen(file, size, properties);
+        return m_view != nullptr;
     }
 
     bool showPage(QSize size, bool pending = false)
@@ -67,11 +58,6 @@ class AuthPageViewTest : public QObject
         for (const char *key = text; *key; ++key) {
             QTest::keyClick(m_view.get(), *key);
         }
-    }
-
-    static QRectF geometryIn(const QQuickItem *item, const QQuickItem *ancestor)
-    {
-        return item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
     }
 
 private Q_SLOTS:
