@@ -1,3 +1,6 @@
+# The service's client: every call, the token refresh, the realtime stream,
+# and the types its answers are read into once (Message, MessageEvent,
+# MessagePage, Profile, ApplicationDescription, QuickAccountResult).
 list(APPEND TOVANA_CORE_SOURCES
     api/apiexception.h
     api/transporterror.h

@@ -1,3 +1,5 @@
+# The root: the services every screen takes, the root state that picks the
+# screen, start-up, and the frame report with the probe it finds screens by.
 list(APPEND TOVANA_UI_SOURCES
     app/appservices.h
     app/tovanaappstate.h app/tovanaappstate.cpp

@@ -1,3 +1,5 @@
+# What every screen shares: the QML controls, the notice and where it may
+# float, failure texts, the password rule and even line breaks.
 list(APPEND TOVANA_UI_SOURCES
     controls/transientnotice.h controls/transientnotice.cpp
     controls/actionfailure.h controls/actionfailure.cpp

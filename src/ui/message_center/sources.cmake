@@ -1,3 +1,6 @@
+# The message center: the screen's state (HomePageState) over the inbox (rows,
+# counters, paging, filters, arrival rules) and the live stream (open, reload,
+# resume; events once each), the levels' one table, and the views.
 list(APPEND TOVANA_UI_SOURCES
     message_center/messagelevels.h message_center/messagelevels.cpp
     message_center/messagepresentation.h message_center/messagepresentation.cpp
