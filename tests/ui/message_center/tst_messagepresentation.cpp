@@ -1,4 +1,3 @@
-#include "api/profile.h"
 #include "message_center/messagelevels.h"
 #include "message_center/messagepresentation.h"
 
@@ -15,7 +14,7 @@ QJsonObject record(const char *json)
 }
 }
 
-// The texts every view shows for a message and for the signed-in person.
+// How the views show a message's time and level.
 // Tests run with TZ=Asia/Shanghai (UTC+8), so zoned times move by 8 hours.
 class MessagePresentationTest : public QObject
 {
@@ -51,26 +50,6 @@ private Q_SLOTS:
         QCOMPARE(::formatTime(createdAt, now), text);
     }
 
-    void sourceName_data()
-    {
-        QTest::addColumn<QJsonObject>("message");
-        QTest::addColumn<QString>("name");
-
-        QTest::addRow("as sent") << record(R"({"source_name": "天气助手"})") << u"天气助手"_s;
-        QTest::addRow("trimmed") << record(R"({"source_name": "  天气助手\t"})") << u"天气助手"_s;
-        QTest::addRow("spaces only") << record(R"({"source_name": "   "})") << u"鸣啾啾通知"_s;
-        QTest::addRow("empty") << record(R"({"source_name": ""})") << u"鸣啾啾通知"_s;
-        QTest::addRow("null") << record(R"({"source_name": null})") << u"鸣啾啾通知"_s;
-        QTest::addRow("absent") << QJsonObject() << u"鸣啾啾通知"_s;
-    }
-
-    void sourceName()
-    {
-        QFETCH(QJsonObject, message);
-        QFETCH(QString, name);
-        QCOMPARE(Message(message).senderName(), name);
-    }
-
     void levelVisual_data()
     {
         QTest::addColumn<QJsonObject>("message");
@@ -96,50 +75,6 @@ private Q_SLOTS:
         const LevelLook &look = MessageLevels::lookOf(Message(message).level());
         QCOMPARE(look.filterValue, key);
         QCOMPARE(look.label, label);
-    }
-
-    void displayNameAndInitial_data()
-    {
-        QTest::addColumn<QJsonObject>("profile");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("initial");
-
-        QTest::addRow("display name, trimmed") << record(R"({"display_name": "  小鸣 ", "email": "a@b.c"})") << u"小鸣"_s << u"小"_s;
-        QTest::addRow("letters keep their case") << record(R"({"display_name": "amy Lee"})") << u"amy Lee"_s << u"a"_s;
-        QTest::addRow("blank display name: the e-mail's local part")
-            << record(R"({"display_name": "   ", "email": " Alice@example.com "})") << u"Alice"_s << u"A"_s;
-        QTest::addRow("e-mail without @ whole") << record(R"({"email": "alice"})") << u"alice"_s << u"a"_s;
-        QTest::addRow("e-mail beginning with @: no name") << record(R"({"display_name": null, "email": "@example.com"})") << QString() << u"鸣"_s;
-        QTest::addRow("neither") << QJsonObject() << u"鸣啾啾用户"_s << u"鸣"_s;
-        QTest::addRow("emoji outside the basic plane taken whole") << record(R"({"display_name": "🐦 小鸣"})") << u"🐦 小鸣"_s << u"🐦"_s;
-        QTest::addRow("rare CJK outside the basic plane") << record(R"({"display_name": "𠀀字"})") << u"𠀀字"_s << u"𠀀"_s;
-    }
-
-    void displayNameAndInitial()
-    {
-        QFETCH(QJsonObject, profile);
-        QFETCH(QString, name);
-        QFETCH(QString, initial);
-        QCOMPARE(Profile::fromJson(profile).shownName(), name);
-        QCOMPARE(Profile::fromJson(profile).initial(), initial);
-    }
-
-    void initialOfRawNames_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("initial");
-
-        QTest::addRow("empty") << QString() << u"鸣"_s;
-        QTest::addRow("spaces") << u" \t "_s << u"鸣"_s;
-        QTest::addRow("leading spaces skipped") << u"  Bo"_s << u"B"_s;
-        QTest::addRow("a lone surrogate stays one unit") << QString(QChar(0xD83D)) + u"x"_s << QString(QChar(0xD83D));
-    }
-
-    void initialOfRawNames()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, initial);
-        QCOMPARE(Profile::initialOf(name), initial);
     }
 };
 

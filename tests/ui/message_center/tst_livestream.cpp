@@ -70,7 +70,7 @@ qsizetype lastRequestTo(const FakeService &service, const QString &path)
 // The message center's realtime side: how each event changes the list and the
 // counters (and which row signals the list model sends for it), the filter
 // test for arrivals, notifications, the stream's life and the reconnects.
-class HomePageRealtimeTest : public QObject
+class LiveStreamTest : public QObject
 {
     Q_OBJECT
 
@@ -650,5 +650,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HomePageRealtimeTest)
-#include "tst_homepagerealtime.moc"
+QTEST_GUILESS_MAIN(LiveStreamTest)
+#include "tst_livestream.moc"
