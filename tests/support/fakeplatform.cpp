@@ -1,5 +1,6 @@
 #include "fakeplatform.h"
 
+#include "async/signalwakeup.h"
 #include "platform/storageerror.h"
 
 #include <QCoroTimer>
@@ -180,6 +181,11 @@ QCoro::Task<bool> FakeUrlLauncher::open(QUrl uri)
 QCoro::Task<bool> FakeDesktopNotifications::registerApplication()
 {
     ++registrations;
+    if (registrationHeld) {
+        SignalWakeup answered;
+        answered.on(this, &FakeDesktopNotifications::registrationAnswered);
+        co_await answered.wait();
+    }
     co_return accepts;
 }
 

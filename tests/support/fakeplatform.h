@@ -142,8 +142,12 @@ public:
 
 class FakeDesktopNotifications final : public DesktopNotifications
 {
+    Q_OBJECT
+
 public:
     QCoro::Task<bool> registerApplication() override;
+    // With `registrationHeld`, a registration waits for this.
+    void answerRegistration() { Q_EMIT registrationAnswered(); }
     QCoro::Task<> show(DesktopNotification notification) override;
     // A click on a notification, as the system reports it.
     void click(const QString &payload, const QString &activationToken = QString()) { Q_EMIT activated(payload, activationToken); }
@@ -151,9 +155,13 @@ public:
     void appear() { Q_EMIT serviceAppeared(); }
 
     bool accepts = true;
+    bool registrationHeld = false;
     bool fails = false; // show throws DesktopNotificationError
     int registrations = 0;
     QList<DesktopNotification> shown;
+
+Q_SIGNALS:
+    void registrationAnswered();
 };
 
 class FakeClipboard final : public Clipboard

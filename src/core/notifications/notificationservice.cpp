@@ -1,6 +1,7 @@
 #include "notifications/notificationservice.h"
 
 #include "async/detachedtask.h"
+#include "async/signalwakeup.h"
 #include "platform/desktopnotifications.h"
 #include "wire/serviceformaterror.h"
 
@@ -33,16 +34,42 @@ void NotificationService::onServiceAppeared()
 QCoro::Task<> NotificationService::registerApplication()
 {
     QPointer self(this);
-    const bool registered = co_await m_notifications->registerApplication();
-    if (self && registered && !m_enabled) {
+    ++m_registrationsInFlight;
+    bool registered = false;
+    std::exception_ptr failure;
+    try {
+        registered = co_await m_notifications->registerApplication();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    --m_registrationsInFlight;
+    if (registered && !m_enabled) {
         m_enabled = true;
         Q_EMIT enabledChanged();
     }
+    Q_EMIT registrationSettled();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<bool> NotificationService::readyToShow()
+{
+    QPointer self(this);
+    while (self && m_registrationsInFlight > 0) {
+        SignalWakeup settled;
+        settled.onSignalOrGone(this, &NotificationService::registrationSettled);
+        co_await settled.wait();
+    }
+    co_return self &&m_enabled;
 }
 
 QCoro::Task<> NotificationService::showMessage(Message message)
 {
-    if (!m_enabled) {
+    if (!co_await readyToShow()) {
         co_return;
     }
     if (const QString member = message.notificationMalformation(); !member.isEmpty()) {
@@ -60,7 +87,7 @@ QCoro::Task<> NotificationService::showMessage(Message message)
 
 QCoro::Task<> NotificationService::showSummary(int count)
 {
-    if (!m_enabled) {
+    if (!co_await readyToShow()) {
         co_return;
     }
     // One number for every summary: a later one replaces an earlier one still shown.

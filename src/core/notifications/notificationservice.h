@@ -11,7 +11,8 @@ class DesktopNotifications;
 // Raises a desktop notification for each new message and brings the window
 // forward when the person clicks one. Until the system's notification service
 // accepted the registration, it raises nothing; a service that starts later
-// is registered with then.
+// is registered with then. Nothing waits for the registration but the
+// notifications themselves: one asked for while it runs waits for its answer.
 class NotificationService : public QObject
 {
     Q_OBJECT
@@ -36,8 +37,11 @@ public:
 
 Q_SIGNALS:
     void enabledChanged();
+    void registrationSettled();
 
 private:
+    // True once no registration is in flight and one was accepted.
+    QCoro::Task<bool> readyToShow();
     void activate(const QString &payload, const QString &activationToken);
     void onServiceAppeared();
     QCoro::Task<> registerApplication();
@@ -45,4 +49,5 @@ private:
     DesktopNotifications *m_notifications;
     std::function<void(const QString &activationToken)> m_onActivate;
     bool m_enabled = false;
+    int m_registrationsInFlight = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/appservices.h"
 #include "app/framereport.h"
 #include "app/tovanaappstate.h"
+#include "async/detachedtask.h"
 #include "logging/logcategories.h"
 #include "notifications/notificationservice.h"
 #include "platform/applicationlifecycle.h"
@@ -125,10 +126,9 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
         }
     };
     m_notifications = std::make_unique<NotificationService>(m_platform.notifications.get(), std::move(showWindow));
-    co_await m_notifications->initialize();
-    if (!self) {
-        co_return;
-    }
+    // Not awaited: the first screen needs no notification service, and a
+    // notification asked for before the answer waits for it.
+    startDetached(m_notifications->initialize(), "registering with the notification service");
     std::unique_ptr<Session> session;
     try {
         session = co_await Session::load(m_platform.credentialStore.get(), m_platform.preferences.get(), m_platform.clock.get());

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void nothingShownWithoutRegistration_data();
     void nothingShownWithoutRegistration();
     void aServiceStartingLaterIsRegisteredWith();
+    void aMessageDuringRegistrationWaitsForTheAnswer_data();
+    void aMessageDuringRegistrationWaitsForTheAnswer();
     void clickRunsOnActivate();
     void memberThatIsNoTextThrowsBeforeShowing_data();
     void memberThatIsNoTextThrowsBeforeShowing();
@@ -179,6 +181,36 @@ void TestNotificationService::refusalOfThePlatformReachesTheCaller()
     awaitTask(service.initialize());
 
     QVERIFY_THROWS_EXCEPTION(DesktopNotificationError, awaitTask(service.showMessage(Message(record(R"({"id": "m-1"})")))));
+}
+
+// Start-up does not wait for the registration: a message that comes while
+// it runs is shown once the service accepted it, and not at all when it refused.
+void TestNotificationService::aMessageDuringRegistrationWaitsForTheAnswer_data()
+{
+    QTest::addColumn<bool>("accepts");
+    QTest::addRow("accepted") << true;
+    QTest::addRow("refused") << false;
+}
+
+void TestNotificationService::aMessageDuringRegistrationWaitsForTheAnswer()
+{
+    QFETCH(bool, accepts);
+    FakeDesktopNotifications platform;
+    platform.accepts = accepts;
+    platform.registrationHeld = true;
+    NotificationService service(&platform, [](const QString &) {});
+    QCoro::Task<> registering = service.initialize();
+    QCoro::Task<> message = service.showMessage(Message(record(R"({"id": "m-1"})")));
+    QCoro::Task<> summary = service.showSummary(5);
+    QTest::qWait(20);
+    QVERIFY(platform.shown.isEmpty());
+
+    platform.answerRegistration();
+    awaitTask(std::move(registering));
+    awaitTask(std::move(message));
+    awaitTask(std::move(summary));
+    QCOMPARE(platform.shown.size(), accepts ? 2 : 0);
+    QCOMPARE(platform.registrations, 1);
 }
 
 QTEST_GUILESS_MAIN(TestNotificationService)

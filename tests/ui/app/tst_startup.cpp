@@ -62,6 +62,30 @@ class StartupTest : public QObject
 private Q_SLOTS:
     void initTestCase() { configureApplication(); }
 
+    // The first screen waits for the session only: a notification service
+    // that has not answered yet holds nothing up, and is enabled once it does.
+    void theFirstScreenDoesNotWaitForTheNotificationService()
+    {
+        FakeService service;
+        FakeLinkReceiver links;
+        PlatformServices platform = fakePlatform(links);
+        auto notifications = std::make_unique<FakeDesktopNotifications>();
+        FakeDesktopNotifications *system = notifications.get();
+        system->registrationHeld = true;
+        platform.notifications = std::move(notifications);
+        ClientStartup client(std::move(platform), service.baseUrl());
+        QVERIFY(client.showWindow());
+        awaitTask(client.run(std::nullopt));
+        QVERIFY(client.appState());
+        QCOMPARE(client.appState()->screen(), TovanaAppState::Screen::SignIn);
+        QCOMPARE(system->registrations, 1);
+        const NotificationService *notificationService = client.appState()->services()->notifications;
+        QVERIFY(!notificationService->isEnabled());
+
+        system->answerRegistration();
+        QTRY_VERIFY(notificationService->isEnabled());
+    }
+
     void notificationsRegisterBetweenTheWindowAndTheSession()
     {
         FakeService service;
