@@ -69,7 +69,7 @@ QString shown(const Reading &reading)
 {
     QStringList lines;
     for (const MessageEvent &event : reading.events) {
-        lines.append(event.type + u' ' + QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact)));
+        lines.append(event.type + u' ' + QString::fromUtf8(QJsonDocument(event.message.record()).toJson(QJsonDocument::Compact)));
     }
     lines.append(u"error: "_s + reading.error.value_or(u"none"_s));
     return lines.join(u'\n');
@@ -81,7 +81,7 @@ bool same(const Reading &a, const Reading &b)
         return false;
     }
     for (qsizetype i = 0; i < a.events.size(); ++i) {
-        if (a.events[i].type != b.events[i].type || a.events[i].data != b.events[i].data) {
+        if (a.events[i].type != b.events[i].type || a.events[i].message != b.events[i].message) {
             return false;
         }
     }

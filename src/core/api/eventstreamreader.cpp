@@ -211,7 +211,7 @@ std::optional<MessageEvent> EventStreamReader::readData(QByteArrayView rest) con
             failWithJson(error);
         }
         if (document.isObject()) {
-            return MessageEvent{m_deliveredType, Message(document.object())};
+            return MessageEvent{m_deliveredType, Message(document.object()), QString()};
         }
         return std::nullopt;
     }
