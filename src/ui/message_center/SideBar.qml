@@ -126,6 +126,8 @@ Rectangle {
                     StyledText {
                         Layout.fillWidth: true
                         text: bar.liveDetail
+                        // A longer detail breaks evenly rather than leaving one character alone.
+                        balanced: true
                         Accessible.ignored: true
                         textRole: Theme.type.bodySmall
                         color: Theme.colors.mutedText
