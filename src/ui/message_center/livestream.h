@@ -58,6 +58,8 @@ public:
     // while the person is signed in.
     void start(AppServices *services);
     [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
+    // How long until the pending reconnect; negative when none is pending.
+    [[nodiscard]] std::chrono::milliseconds reconnectRemaining() const { return std::chrono::milliseconds(m_reconnectTimer.remainingTime()); }
 
     [[nodiscard]] Status status() const;
     [[nodiscard]] QString title() const;

@@ -306,6 +306,10 @@ private Q_SLOTS:
         HomePageState &state = fx.create();
         QVERIFY(fx.start(FakeService::error(503, u"busy"_s)));
         QTRY_VERIFY(state.liveStream()->isReconnectPending());
+        // Measured from when the timer was armed, not from when the wait above
+        // noticed it: a busy machine may notice late.
+        const auto remaining = state.liveStream()->reconnectRemaining();
+        QVERIFY2(remaining > std::chrono::milliseconds(4000), qPrintable(QString::number(remaining.count())));
         QElapsedTimer waited;
         waited.start();
         // Reloads meanwhile (the refresh button) neither reconnect nor arm anything more.
@@ -313,7 +317,7 @@ private Q_SLOTS:
         awaitTask(state.load());
         QCOMPARE(fx.requestsTo(Routes::me), 3);
 
-        QTest::qWait(static_cast<int>(4700 - waited.elapsed()));
+        QTest::qWait(static_cast<int>(remaining.count() - 300 - waited.elapsed()));
         QCOMPARE(fx.requestsTo(Routes::stream), 1);
         QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::stream), 2, 1500);
         // The reconnect asked for the stream, loaded once it had failed, and
