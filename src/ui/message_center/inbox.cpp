@@ -188,7 +188,7 @@ QCoro::Task<> Inbox::markRead(Message message)
     }
     const int row = m_messages.rowOf(message.identity());
     if (row >= 0 && m_messages.at(row).isUnread()) {
-        showRead(m_messages.at(row).markedRead(localReadStamp()));
+        showRead(row, m_messages.at(row).markedRead(localReadStamp()));
     }
 }
 
@@ -211,8 +211,8 @@ void Inbox::apply(const MessageEvent &event)
         listArrival(event.message);
         break;
     case MessageEvent::Kind::Read: {
-        if (m_messages.rowOf(event.message.identity()) >= 0) {
-            showRead(event.message);
+        if (const int row = m_messages.rowOf(event.message.identity()); row >= 0) {
+            showRead(row, event.message);
         }
         break;
     }
@@ -263,9 +263,8 @@ void Inbox::listArrival(const Message &message)
     publish(before);
 }
 
-void Inbox::showRead(const Message &message)
+void Inbox::showRead(int row, const Message &message)
 {
-    const int row = m_messages.rowOf(message.identity());
     const Snapshot before = snapshot();
     if (m_messages.at(row).isUnread()) {
         lower(m_unreadTotal);

@@ -135,7 +135,8 @@ private:
     void showCounters(const MessagePage &page);
     void setLoading(bool loading);
     void listArrival(const Message &message);
-    void showRead(const Message &message);
+    // Row `row` is now `message`, read.
+    void showRead(int row, const Message &message);
     void removeAt(int row);
 
     QPointer<ApiClient> m_api;
