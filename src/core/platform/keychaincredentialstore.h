@@ -10,6 +10,9 @@ class KeychainCredentialStore final : public SecureCredentialStore
 public:
     explicit KeychainCredentialStore(QString service);
 
+    // The name the library files every item of this store under.
+    [[nodiscard]] QString service() const { return m_service; }
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;

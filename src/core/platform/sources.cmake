@@ -2,7 +2,7 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/clock.h platform/clock.cpp
     platform/applicationlifecycle.h platform/applicationlifecycle.cpp
     platform/storageerror.h
-    platform/securecredentialstore.h
+    platform/securecredentialstore.h platform/securecredentialstore.cpp
     platform/keychaincredentialstore.h platform/keychaincredentialstore.cpp
     platform/preferencesstore.h
     platform/settingspreferencesstore.h platform/settingspreferencesstore.cpp
@@ -46,5 +46,6 @@ else()
         platform/schemehandlerquery_xdg.cpp
         platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
         platform/logindsystemresume.h platform/logindsystemresume.cpp
+        platform/secretservicecredentialstore.h platform/secretservicecredentialstore.cpp
     )
 endif()

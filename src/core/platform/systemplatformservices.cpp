@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 PlatformServices systemPlatformServices(LinkReceiver *links)
 {
     PlatformServices services;
-    services.credentialStore = std::make_unique<KeychainCredentialStore>(u"tovana"_s);
+    services.credentialStore = nativeCredentialStore(std::make_unique<KeychainCredentialStore>(u"tovana"_s));
     services.preferences = std::make_unique<SettingsPreferencesStore>();
     services.clock = std::make_unique<SystemClock>();
     services.urlLauncher = std::make_unique<DesktopUrlLauncher>();

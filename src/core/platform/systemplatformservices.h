@@ -2,10 +2,17 @@
 
 #include "platform/platformservices.h"
 
+#include <memory>
+
+class KeychainCredentialStore;
+
 // The real services of the platform this build is for. Most are the same
 // everywhere (systemplatformservices.cpp); `links` is the process's link
 // receiver, made before anything else to keep one client per user.
 [[nodiscard]] PlatformServices systemPlatformServices(LinkReceiver *links);
+
+// The keyring as each platform reads it best (systemplatformservices_<platform>.cpp).
+[[nodiscard]] std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<KeychainCredentialStore> keychain);
 
 // What each platform brings itself (systemplatformservices_<platform>.cpp):
 // its desktop notifications and its wake-up reports, after the rest is made.

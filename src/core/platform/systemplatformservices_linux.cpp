@@ -1,6 +1,15 @@
 #include "platform/freedesktopnotifications.h"
 #include "platform/logindsystemresume.h"
+#include "platform/secretservicecredentialstore.h"
 #include "platform/systemplatformservices.h"
+
+std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<KeychainCredentialStore> keychain)
+{
+    if (!SecretServiceCredentialStore::libraryUsesSecretService()) {
+        return keychain;
+    }
+    return std::make_unique<SecretServiceCredentialStore>(std::move(keychain), QDBusConnection::sessionBus());
+}
 
 void addNativeServices(PlatformServices &services)
 {

@@ -1,3 +1,4 @@
+#include "platform/keychaincredentialstore.h"
 #include "platform/systemplatformservices.h"
 #include "platform/trayicon.h"
 #include "platform/windowslinkscheme.h"
@@ -5,6 +6,12 @@
 #include "platform/windowssystemresume.h"
 
 #include <QCoreApplication>
+
+// The credential manager answers each read at once; the keychain library's reads in turn are enough.
+std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<KeychainCredentialStore> keychain)
+{
+    return keychain;
+}
 
 void addNativeServices(PlatformServices &services)
 {

@@ -5,9 +5,6 @@
 #include "platform/securecredentialstore.h"
 #include "session/isotimestamp.h"
 
-#include <array>
-#include <exception>
-
 using namespace Qt::StringLiterals;
 
 namespace
@@ -27,28 +24,13 @@ Session::Session(SecureCredentialStore *store, PreferencesStore *preferences, co
 QCoro::Task<std::unique_ptr<Session>> Session::load(SecureCredentialStore *store, PreferencesStore *preferences, const Clock *clock)
 {
     std::unique_ptr<Session> session(new Session(store, preferences, clock));
-    // The first screen waits for all three reads: they are asked for together,
-    // so no read waits for the answer to the one before.
-    std::array<QCoro::Task<std::optional<QString>>, 3> reads{store->read(accessTokenKey), store->read(refreshTokenKey), store->read(lastRenewedAtKey)};
-    std::array<std::optional<QString>, 3> values;
-    std::exception_ptr failure;
-    for (std::size_t at = 0; at < reads.size(); ++at) {
-        // Every read is awaited even after one failed, so none outlives the
-        // load; the failure reported is that of the first key that failed.
-        try {
-            values[at] = co_await reads[at];
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    std::optional<QString> accessToken = std::move(values[0]);
-    std::optional<QString> refreshToken = std::move(values[1]);
-    std::optional<QString> lastRenewedText = std::move(values[2]);
+    // The first screen waits for this: one batch, so no key waits for the one before.
+    const QStringList keys{accessTokenKey, refreshTokenKey, lastRenewedAtKey};
+    const QMap<QString, QString> stored = co_await store->readMany(keys);
+    const auto storedValue = [&stored](const QString &key) { return stored.contains(key) ? std::optional(stored.value(key)) : std::nullopt; };
+    std::optional<QString> accessToken = storedValue(accessTokenKey);
+    std::optional<QString> refreshToken = storedValue(refreshTokenKey);
+    std::optional<QString> lastRenewedText = storedValue(lastRenewedAtKey);
 
     const std::optional<QString> legacyAccessToken = preferences->value(accessTokenKey);
     const std::optional<QString> legacyRefreshToken = preferences->value(refreshTokenKey);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/keychaincredentialstore.h"
+
+#include <QDBusConnection>
+#include <memory>
+
+// The keychain library's store with a faster batch read: the library runs its
+// jobs one after another and each of its lookups is several round trips, so
+// readMany() asks the Secret Service on D-Bus directly for the items the
+// library wrote (schema org.qt.keychain: user = key, server = service,
+// type = plaintext), every search at once and then one GetSecrets. Whatever
+// that path cannot read (a locked item, a service that does not answer it)
+// is read through the library, which prompts and reports as it always does.
+// Writes and removals are the library's.
+class SecretServiceCredentialStore final : public SecureCredentialStore
+{
+public:
+    SecretServiceCredentialStore(std::unique_ptr<KeychainCredentialStore> library, QDBusConnection bus);
+
+    // Whether the keychain library keeps its items in the Secret Service in
+    // this session. It prefers KWallet on KDE, so there it is left alone.
+    static bool libraryUsesSecretService();
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<QMap<QString, QString>> readMany(QStringList keys) override;
+
+private:
+    struct DirectRead {
+        QMap<QString, QString> values;
+        QStringList unread; // locked, or the service did not answer: for the library
+    };
+    static QCoro::Task<DirectRead> readDirectly(QDBusConnection bus, QString service, QStringList keys);
+
+    // Shared with a batch read under way, which may outlive the store.
+    std::shared_ptr<KeychainCredentialStore> m_library;
+    QDBusConnection m_bus;
+};
