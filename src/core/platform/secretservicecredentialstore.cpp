@@ -139,12 +139,16 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
     DirectRead result;
     QList<QDBusObjectPath> items;
     QStringList itemKeys;
+    bool searchFailed = false; // said once: every search fails alike
     co_await session;
     for (qsizetype at = 0; at < keys.size(); ++at) {
         auto &search = searches[at];
         co_await search;
         if (search.isError()) {
-            qCInfo(lcSession) << "the Secret Service did not search:" << search.error().name() << search.error().message();
+            if (!searchFailed) {
+                searchFailed = true;
+                qCInfo(lcSession) << "the Secret Service did not search:" << search.error().name() << search.error().message();
+            }
             result.unread.append(keys.at(at));
             continue;
         }

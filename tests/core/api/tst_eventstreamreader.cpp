@@ -250,7 +250,7 @@ void TestEventStreamReader::readsTheSameAtEveryChunking()
         const Outcome outcome = replay(body, cuts);
         const bool errorMatches = error.isEmpty() ? outcome.error.isEmpty() : outcome.error.contains(error);
         if (outcome.events != events || !errorMatches) {
-            QFAIL(qPrintable(u"%1: got %2; expected %3"_s.arg(how, shown(outcome), shown({events, error}))));
+            QFAIL(qPrintable(u"%1: got %2; expected %3"_s.arg(how, shown(outcome), shown({events, error, {}, {}}))));
         }
     };
     for (const qsizetype size : chunkSizes(body)) {

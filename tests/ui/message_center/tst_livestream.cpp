@@ -160,7 +160,7 @@ private Q_SLOTS:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
-        state.onArrival({type, Message(data)});
+        state.onArrival({type, Message(data), {}});
 
         QCOMPARE(idsOf(model), ids);
         QCOMPARE(unreadIdsOf(model), unreadIds);
