@@ -1,7 +1,10 @@
 #include "privatebus.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,12 @@ PrivateBus::~PrivateBus()
     }
     if (m_pid > 0) {
         ::kill(static_cast<pid_t>(m_pid), SIGTERM);
+        // The daemon unlinks its socket as it ends; removing the folder meanwhile would race it.
+        QDeadlineTimer deadline(1000);
+        const QDir folder(m_directory.path());
+        while (!folder.entryList({u"dbus-*"_s}, QDir::System).isEmpty() && !deadline.hasExpired()) {
+            QThread::msleep(5);
+        }
     }
 }
 
