@@ -34,26 +34,33 @@ Rectangle {
             y: Math.round((scroller.contentHeight - implicitHeight) / 2)
             spacing: 0
 
-            InlineNotice {
+            // The two notices are made only while they show: most starts need neither.
+            Loader {
                 objectName: "authorization-login-notice"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 20
-                visible: pane.hasPendingAuthorization
-                iconName: "login"
-                text: "登录后继续确认第三方应用授权"
-                actionText: "取消"
-                onActionTriggered: pane.cancelAuthorizationRequested()
+                active: pane.hasPendingAuthorization
+                visible: active
+                sourceComponent: InlineNotice {
+                    iconName: "login"
+                    text: "登录后继续确认第三方应用授权"
+                    actionText: "取消"
+                    onActionTriggered: pane.cancelAuthorizationRequested()
+                }
             }
 
-            InlineNotice {
+            Loader {
                 objectName: "keyring-unavailable-notice"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 20
-                visible: pane.storageProblem.length > 0
-                error: true
-                iconName: "no_encryption"
-                text: "无法访问系统密钥环，登录状态无法安全保存。请启用或解锁密钥环后再登录。"
-                detail: pane.storageProblem
+                active: pane.storageProblem.length > 0
+                visible: active
+                sourceComponent: InlineNotice {
+                    error: true
+                    iconName: "no_encryption"
+                    text: "无法访问系统密钥环，登录状态无法安全保存。请启用或解锁密钥环后再登录。"
+                    detail: pane.storageProblem
+                }
             }
 
             StyledText {

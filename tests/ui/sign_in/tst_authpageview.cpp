@@ -153,6 +153,27 @@ private Q_SLOTS:
         QCOMPARE(state()->registerMode(), registering);
     }
 
+    // Shown, with the keyring's own words beneath, only while there is a problem.
+    void keyringProblemIsShownWithItsCause()
+    {
+        QVERIFY(showPage(QSize(1280, 760)));
+        QQuickItem *notice = find(u"keyring-unavailable-notice"_s);
+        QVERIFY(notice);
+        QVERIFY(!notice->isVisible());
+
+        page()->setProperty("storageProblem", u"Keyring: no keyring daemon"_s);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->height() > 0);
+        QStringList texts;
+        for (QQuickItem *item : notice->findChildren<QQuickItem *>()) {
+            texts.append(item->property("text").toString());
+        }
+        QVERIFY2(texts.contains(u"Keyring: no keyring daemon"_s), qPrintable(texts.join(u" | ")));
+
+        page()->setProperty("storageProblem", QString());
+        QVERIFY(!notice->isVisible());
+    }
+
     void modeSwitchTapsReachTheState()
     {
         QVERIFY(showPage(QSize(1280, 760)));
