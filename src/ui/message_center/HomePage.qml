@@ -55,12 +55,29 @@ Item {
         }
     }
 
-    MessageDialog {
+    // The dialogs are made the first time they are asked for, then kept:
+    // many visits open neither, and a popup is a whole tree of objects.
+    Loader {
         id: messageDialog
+        active: false
+        sourceComponent: MessageDialog {}
+
+        function show(message) {
+            active = true;
+            item.show(message);
+        }
     }
-    DeleteConfirmation {
+    Loader {
         id: deleteConfirmation
-        onAnswered: confirmed => homeState.answerDeleteConfirmation(confirmed)
+        active: false
+        sourceComponent: DeleteConfirmation {
+            onAnswered: confirmed => homeState.answerDeleteConfirmation(confirmed)
+        }
+
+        function ask(title) {
+            active = true;
+            item.ask(title);
+        }
     }
 
     Shortcut {

@@ -240,9 +240,18 @@ Rectangle {
         }
     }
 
-    FilterSheet {
+    // Made the first time it opens, then kept.
+    Loader {
         id: filterSheet
-        pageState: panel.pageState
+        active: false
+        sourceComponent: FilterSheet {
+            pageState: panel.pageState
+        }
+
+        function open() {
+            active = true;
+            item.open();
+        }
     }
 
     // Scrolls the page just enough to show the tile the keyboard moved to.
