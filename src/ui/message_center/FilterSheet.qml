@@ -16,6 +16,7 @@ Drawer {
         sourceField.focusInput();
     }
 
+    objectName: "filterSheet"
     parent: Overlay.overlay
     edge: Qt.BottomEdge
     // Only a swipe down on the open sheet; a swipe up from the window's edge opens nothing.

@@ -74,10 +74,12 @@ Item {
                 }
             }
         }
-        AccountPage {
+        // The account section is made the first time it is chosen and then
+        // kept: many visits never open it. The loader carries the fade, so
+        // the first opening fades in like every later one.
+        Loader {
             anchors.fill: parent
-            pageState: layout.pageState
-            wide: layout.wide
+            active: !layout.onMessages || status === Loader.Ready
             opacity: layout.onMessages ? 0 : 1
             visible: opacity > 0
             enabled: !layout.onMessages
@@ -86,6 +88,10 @@ Item {
                     duration: 220
                     easing.type: layout.onMessages ? Easing.InCubic : Easing.OutCubic
                 }
+            }
+            sourceComponent: AccountPage {
+                pageState: layout.pageState
+                wide: layout.wide
             }
         }
     }

@@ -334,6 +334,35 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->service.requestsTo(u"/api/v1/auth/logout"_s).size(), 1);
     }
 
+    // What no one has opened yet is not made: the account section, the
+    // dialogs and the filter sheet come with their first opening; the
+    // section stays for the fade back.
+    void partsAreMadeWhenFirstOpened()
+    {
+        scriptInbox(page(3, 3, false));
+        QVERIFY(showHomePage(QSize(420, 760)));
+        QTRY_VERIFY(shown(u"messageSummary"_s) || shown(u"message-more-filters"_s));
+        // Popups are not in the scene while closed: they are looked for among the page's objects.
+        for (const QString &name : {u"accountPage"_s, u"messageDialog"_s, u"deleteConfirmation"_s, u"filterSheet"_s}) {
+            QVERIFY2(!root()->findChild<QObject *>(name), qPrintable(name));
+        }
+
+        state()->setSection(HomePageState::Section::Account);
+        QTRY_VERIFY(shown(u"accountCard"_s));
+        state()->setSection(HomePageState::Section::Messages);
+        QTRY_VERIFY(!shown(u"accountPage"_s));
+        QVERIFY(find(u"accountPage"_s));
+
+        state()->startOpenMessage(0);
+        QTRY_VERIFY(shown(u"messageDialogBody"_s));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"messageDialogBody"_s));
+
+        click(find(u"message-more-filters"_s));
+        QTRY_VERIFY(shown(u"sheetApplyButton"_s));
+        QVERIFY(root()->findChild<QObject *>(u"filterSheet"_s));
+    }
+
     void copyButtonPutsTheNumberOnTheClipboard()
     {
         scriptInbox(page(1, 1));
