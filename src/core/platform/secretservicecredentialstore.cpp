@@ -1,9 +1,11 @@
 #include "platform/secretservicecredentialstore.h"
 
 #include "logging/logcategories.h"
+#include "platform/storageerror.h"
 
 #include <QCoroDBusPendingReply>
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
@@ -63,15 +65,23 @@ QMap<QString, QByteArray> secretValues(const QDBusArgument &answer)
     return values;
 }
 
+// The service took the call and let it wait out its time.
+bool unanswered(const QDBusError &error)
+{
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+}
+
 void closeSession(QDBusConnection bus, const QDBusObjectPath &session)
 {
     bus.asyncCall(QDBusMessage::createMethodCall(secretsName, session.path(), u"org.freedesktop.Secret.Session"_s, u"Close"_s));
 }
 }
 
-SecretServiceCredentialStore::SecretServiceCredentialStore(std::unique_ptr<KeychainCredentialStore> library, QDBusConnection bus)
+SecretServiceCredentialStore::SecretServiceCredentialStore(std::unique_ptr<KeychainCredentialStore> library, QDBusConnection bus,
+                                                           std::chrono::milliseconds answerLimit)
     : m_library(std::move(library))
     , m_bus(std::move(bus))
+    , m_answerLimit(answerLimit)
 {
 }
 
@@ -113,27 +123,31 @@ QCoro::Task<> SecretServiceCredentialStore::remove(QString key)
 QCoro::Task<QMap<QString, QString>> SecretServiceCredentialStore::readMany(QStringList keys)
 {
     const std::shared_ptr<KeychainCredentialStore> library = m_library;
-    DirectRead direct = co_await readDirectly(m_bus, library->service(), keys);
+    DirectRead direct = co_await readDirectly(m_bus, int(m_answerLimit.count()), library->service(), keys);
+    if (direct.silent) {
+        throw StorageError(u"Keyring: the Secret Service did not answer"_s);
+    }
     if (!direct.unread.isEmpty()) {
         direct.values.insert(co_await library->readMany(direct.unread));
     }
     co_return direct.values;
 }
 
-QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialStore::readDirectly(QDBusConnection bus, QString service, QStringList keys)
+QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialStore::readDirectly(QDBusConnection bus, int answerLimitMs, QString service,
+                                                                                                  QStringList keys)
 {
     // Round one: a session for the transfer and every key's search, all sent before any answer.
     QDBusMessage openSession = serviceCall(u"OpenSession"_s);
     // "plain": the secrets cross the user's own session bus, which anyone able
     // to read it could ask the keyring itself.
     openSession << u"plain"_s << QVariant::fromValue(QDBusVariant(QString()));
-    const QDBusPendingReply<QDBusVariant, QDBusObjectPath> session = bus.asyncCall(openSession);
+    const QDBusPendingReply<QDBusVariant, QDBusObjectPath> session = bus.asyncCall(openSession, answerLimitMs);
     std::vector<QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>>> searches;
     searches.reserve(keys.size());
     for (const QString &key : std::as_const(keys)) {
         QDBusMessage search = serviceCall(u"SearchItems"_s);
         search << QVariant::fromValue(itemAttributes(key, service));
-        searches.emplace_back(bus.asyncCall(search));
+        searches.emplace_back(bus.asyncCall(search, answerLimitMs));
     }
 
     DirectRead result;
@@ -145,6 +159,7 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
         auto &search = searches[at];
         co_await search;
         if (search.isError()) {
+            result.silent = result.silent || unanswered(search.error());
             if (!searchFailed) {
                 searchFailed = true;
                 qCInfo(lcSession) << "the Secret Service did not search:" << search.error().name() << search.error().message();
@@ -169,6 +184,7 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
     }
     if (session.isError()) {
         qCInfo(lcSession) << "the Secret Service opened no session:" << session.error().name() << session.error().message();
+        result.silent = unanswered(session.error());
         result.unread.append(itemKeys);
         co_return result;
     }
@@ -178,11 +194,12 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
     QDBusMessage getSecrets = serviceCall(u"GetSecrets"_s);
     getSecrets << QVariant::fromValue(items) << QVariant::fromValue(sessionPath);
     // Untyped: the answer is taken apart by hand below.
-    const QDBusPendingReply<> secrets = bus.asyncCall(getSecrets);
+    const QDBusPendingReply<> secrets = bus.asyncCall(getSecrets, answerLimitMs);
     co_await secrets;
     closeSession(bus, sessionPath);
     if (secrets.isError()) {
         qCInfo(lcSession) << "the Secret Service gave no secrets:" << secrets.error().name() << secrets.error().message();
+        result.silent = unanswered(secrets.error());
         result.unread.append(itemKeys);
         co_return result;
     }

@@ -3,6 +3,7 @@
 #include "platform/keychaincredentialstore.h"
 
 #include <QDBusConnection>
+#include <chrono>
 #include <memory>
 
 // The keychain library's store with a faster batch read: the library runs its
@@ -11,12 +12,17 @@
 // library wrote (schema org.qt.keychain: user = key, server = service,
 // type = plaintext), every search at once and then one GetSecrets. Whatever
 // that path cannot read (a locked item, a service that does not answer it)
-// is read through the library, which prompts and reports as it always does.
+// is read through the library, which prompts and reports as it always does;
+// a service that takes the calls and never answers is reported at once, since
+// the library would wait for it again, key after key.
 // Writes and removals are the library's.
 class SecretServiceCredentialStore final : public SecureCredentialStore
 {
 public:
-    SecretServiceCredentialStore(std::unique_ptr<KeychainCredentialStore> library, QDBusConnection bus);
+    // `answerLimit`: how long a call may wait for the service, as long as
+    // D-Bus waits by default unless a test needs it shorter.
+    SecretServiceCredentialStore(std::unique_ptr<KeychainCredentialStore> library, QDBusConnection bus,
+                                 std::chrono::milliseconds answerLimit = std::chrono::seconds(25));
 
     // Whether the keychain library keeps its items in the Secret Service in
     // this session. It prefers KWallet on KDE, so there it is left alone.
@@ -30,11 +36,13 @@ public:
 private:
     struct DirectRead {
         QMap<QString, QString> values;
-        QStringList unread; // locked, or the service did not answer: for the library
+        QStringList unread; // locked, or refused by the service: for the library
+        bool silent = false; // the service took the calls and never answered
     };
-    static QCoro::Task<DirectRead> readDirectly(QDBusConnection bus, QString service, QStringList keys);
+    static QCoro::Task<DirectRead> readDirectly(QDBusConnection bus, int answerLimitMs, QString service, QStringList keys);
 
     // Shared with a batch read under way, which may outlive the store.
     std::shared_ptr<KeychainCredentialStore> m_library;
     QDBusConnection m_bus;
+    std::chrono::milliseconds m_answerLimit;
 };

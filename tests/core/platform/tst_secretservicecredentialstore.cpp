@@ -6,7 +6,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +55,14 @@ public:
 private:
     QProcess m_monitor;
     QByteArray m_output;
+};
+
+// A Secret Service that takes every call and never answers, as a hung keyring does.
+class SilentSecretService final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
 };
 }
 
@@ -105,6 +115,10 @@ private Q_SLOTS:
 
     void init()
     {
+        // The last tests stop the keyring: there is nothing left to clear.
+        if (m_keyring.state() != QProcess::Running) {
+            return;
+        }
         for (const QString &key : sessionKeys) {
             awaitTask(m_store->remove(key));
         }
@@ -172,6 +186,30 @@ private Q_SLOTS:
         m_keyring.terminate();
         QVERIFY(m_keyring.waitForFinished());
         QVERIFY_THROWS_EXCEPTION(StorageError, awaitTask(m_store->readMany(sessionKeys)));
+    }
+
+    // Reported when the first wait runs out: the library would wait again for every key.
+    void aKeyringThatNeverAnswersIsReportedAtOnce()
+    {
+        m_keyring.terminate();
+        m_keyring.waitForFinished();
+        QDBusConnection service = keyringClient();
+        QTRY_VERIFY(!service.interface()->isServiceRegistered(u"org.freedesktop.secrets"_s));
+        SilentSecretService silent;
+        QVERIFY(service.registerVirtualObject(u"/org/freedesktop/secrets"_s, &silent));
+        QVERIFY(service.registerService(u"org.freedesktop.secrets"_s));
+        SecretServiceCredentialStore store(std::make_unique<KeychainCredentialStore>(u"tovana"_s), QDBusConnection::sessionBus(), std::chrono::milliseconds(300));
+
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            awaitTask(store.readMany(sessionKeys));
+            QFAIL("a keyring that never answers was read");
+        } catch (const StorageError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"did not answer"_s), error.what());
+        }
+        QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+        service.unregisterService(u"org.freedesktop.secrets"_s);
     }
 };
 
