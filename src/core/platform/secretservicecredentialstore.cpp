@@ -184,7 +184,7 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
     }
     if (session.isError()) {
         qCInfo(lcSession) << "the Secret Service opened no session:" << session.error().name() << session.error().message();
-        result.silent = unanswered(session.error());
+        result.silent = result.silent || unanswered(session.error());
         result.unread.append(itemKeys);
         co_return result;
     }
@@ -199,7 +199,7 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
     closeSession(bus, sessionPath);
     if (secrets.isError()) {
         qCInfo(lcSession) << "the Secret Service gave no secrets:" << secrets.error().name() << secrets.error().message();
-        result.silent = unanswered(secrets.error());
+        result.silent = result.silent || unanswered(secrets.error());
         result.unread.append(itemKeys);
         co_return result;
     }

@@ -11,16 +11,16 @@
 // readMany() asks the Secret Service on D-Bus directly for the items the
 // library wrote (schema org.qt.keychain: user = key, server = service,
 // type = plaintext), every search at once and then one GetSecrets. Whatever
-// that path cannot read (a locked item, a service that does not answer it)
-// is read through the library, which prompts and reports as it always does;
-// a service that takes the calls and never answers is reported at once, since
+// that path cannot read (a locked item, a call the service refuses) is read
+// through the library, which prompts and reports as it always does; a
+// service that takes the calls and never answers is reported at once, since
 // the library would wait for it again, key after key.
 // Writes and removals are the library's.
 class SecretServiceCredentialStore final : public SecureCredentialStore
 {
 public:
-    // `answerLimit`: how long a call may wait for the service, as long as
-    // D-Bus waits by default unless a test needs it shorter.
+    // `answerLimit`: how long each call waits for the service; D-Bus's own
+    // default, shorter only in tests.
     SecretServiceCredentialStore(std::unique_ptr<KeychainCredentialStore> library, QDBusConnection bus,
                                  std::chrono::milliseconds answerLimit = std::chrono::seconds(25));
 
