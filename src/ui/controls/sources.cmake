@@ -9,6 +9,7 @@ list(APPEND TOVANA_UI_SOURCES
 )
 list(APPEND TOVANA_UI_QML
     controls/MaterialIcon.qml
+    controls/LogoImage.qml
     controls/StyledText.qml
     controls/StateLayer.qml
     controls/SoftGlow.qml

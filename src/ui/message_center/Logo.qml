@@ -12,15 +12,8 @@ Rectangle {
     radius: Math.round(size * 0.3)
     color: Theme.colors.primaryContainer
 
-    Image {
-        anchors.fill: parent
-        anchors.margins: Math.round(logo.size * 0.14)
-        source: Theme.logoSource
-        sourceSize.width: width * 2
-        sourceSize.height: height * 2
-        fillMode: Image.PreserveAspectFit
-        smooth: true
-        mipmap: true
-        Accessible.ignored: true
+    LogoImage {
+        anchors.centerIn: parent
+        edge: logo.size - 2 * Math.round(logo.size * 0.14)
     }
 }

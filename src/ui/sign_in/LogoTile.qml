@@ -12,15 +12,8 @@ Rectangle {
     radius: Math.round(size * 0.3)
     color: Theme.colors.surface
 
-    Image {
-        anchors.fill: parent
-        anchors.margins: Math.round(tile.size * 0.12)
-        source: Theme.logoSource
-        sourceSize.width: width * 2
-        sourceSize.height: height * 2
-        fillMode: Image.PreserveAspectFit
-        smooth: true
-        mipmap: true
-        Accessible.ignored: true
+    LogoImage {
+        anchors.centerIn: parent
+        edge: tile.size - 2 * Math.round(tile.size * 0.12)
     }
 }

@@ -5,4 +5,5 @@ list(APPEND TOVANA_UI_SOURCES
     theme/apptheme.h theme/apptheme.cpp
     theme/iconfont.h theme/iconfont.cpp
     theme/theme.h theme/theme.cpp
+    theme/logoimageprovider.h theme/logoimageprovider.cpp
 )

@@ -35,7 +35,7 @@ class Theme : public QObject
     Q_PROPERTY(WindowLook window READ window CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(QString outlinedIconFamily READ outlinedIconFamily CONSTANT)
-    // The brand logo, shipped inside the client.
+    // The brand logo, shipped inside the client, from LogoImageProvider.
     Q_PROPERTY(QUrl logoSource READ logoSource CONSTANT)
 
 public:
@@ -60,7 +60,7 @@ public:
     [[nodiscard]] WindowLook window() const { return m_theme.window; }
     [[nodiscard]] QString iconFamily() const { return m_theme.iconFamily; }
     [[nodiscard]] QString outlinedIconFamily() const { return m_theme.outlinedIconFamily; }
-    [[nodiscard]] QUrl logoSource() const { return QUrl(QStringLiteral("qrc:/assets/logo.png")); }
+    [[nodiscard]] QUrl logoSource() const { return QUrl(QStringLiteral("image://tovana/logo")); }
 
 private:
     explicit Theme(QObject *parent);

@@ -18,7 +18,8 @@ Q_IMPORT_QML_PLUGIN(TovanaPlugin)
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace
+{
 
 // The letters of each line of `text` wrapped at `width` the way Text.Wrap
 // does; punctuation does not count ("续。" is one lone character).
@@ -50,9 +51,9 @@ private Q_SLOTS:
     void everyControlLoads_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name :
-             {"MaterialIcon", "StyledText", "StateLayer", "ElevationShadow", "ButtonContent", "ButtonBase", "FilledButton", "OutlinedButton", "TextButton",
-              "IconButton", "AppToolTip", "InputSurface", "FilledTextField", "InlineNotice", "NoticeHost", "DialogFrame", "Divider", "SegmentOption", "SegmentedSwitch"}) {
+        for (const char *name : {"MaterialIcon", "LogoImage",      "StyledText",  "StateLayer", "ElevationShadow", "ButtonContent",  "ButtonBase",
+                                 "FilledButton", "OutlinedButton", "TextButton",  "IconButton", "AppToolTip",      "InputSurface",   "FilledTextField",
+                                 "InlineNotice", "NoticeHost",     "DialogFrame", "Divider",    "SegmentOption",   "SegmentedSwitch"}) {
             QTest::addRow("%s", name) << QString::fromLatin1(name);
         }
     }
