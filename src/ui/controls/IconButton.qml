@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml
 import Tovana
 
 // A button that is only an icon. Its tooltip is its label, so it is also
@@ -13,6 +14,10 @@ ButtonBase {
     // The tooltip on the button's left instead of above it.
     property bool toolTipBesideLeft
     property color iconColor: Theme.iconButton.iconColor
+    // The tooltip is made on the first hover and then kept: it is a popup,
+    // and the first popup of a window costs Qt some milliseconds that a
+    // screen's first frame need not wait for.
+    property bool toolTipMade
 
     implicitWidth: Theme.iconButton.size
     implicitHeight: Theme.iconButton.size
@@ -24,10 +29,16 @@ ButtonBase {
     leadingIcon: iconName
     contentColor: iconColor
     Accessible.name: toolTip
+    onHoveredChanged: toolTipMade = toolTipMade || (hovered && toolTip.length > 0)
 
-    AppToolTip {
-        visible: control.toolTip.length > 0 && control.hovered && control.toolTipAllowed
-        text: control.toolTip
-        besideLeft: control.toolTipBesideLeft
+    Instantiator {
+        active: control.toolTipMade
+        delegate: AppToolTip {
+            objectName: "iconButtonToolTip"
+            parent: control
+            visible: control.toolTip.length > 0 && control.hovered && control.toolTipAllowed
+            text: control.toolTip
+            besideLeft: control.toolTipBesideLeft
+        }
     }
 }

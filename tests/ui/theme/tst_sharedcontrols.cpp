@@ -74,6 +74,44 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(window.get())));
     }
 
+    // The tooltip of an icon button is a popup made on the first hover, not
+    // with the button; it then shows after its delay and hides when the
+    // pointer leaves.
+    void iconButtonMakesItsToolTipOnFirstHover()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Tovana
+            Window {
+                width: 300
+                height: 200
+                visible: true
+                // The offscreen platform turns hover off by default; desktops have it on.
+                IconButton { objectName: "button"; x: 130; y: 80; hoverEnabled: true; iconName: "visibility"; toolTip: "显示密码" }
+            })",
+                          QUrl(u"qrc:/tooltip-probe.qml"_s));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *button = root->findChild<QQuickItem *>(u"button"_s);
+        QVERIFY(button);
+        QVERIFY(!root->findChild<QObject *>(u"iconButtonToolTip"_s));
+
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseMove(window, centre.toPoint());
+        QTRY_VERIFY(root->findChild<QObject *>(u"iconButtonToolTip"_s));
+        QObject *toolTip = root->findChild<QObject *>(u"iconButtonToolTip"_s);
+        QCOMPARE(toolTip->property("text").toString(), u"显示密码"_s);
+        QTRY_VERIFY(toolTip->property("opened").toBool());
+
+        QTest::mouseMove(window, QPoint(10, 10));
+        QTRY_VERIFY(!toolTip->property("visible").toBool());
+    }
+
     void noticeIsReplacedAndClosesByItself()
     {
         QQmlEngine engine;
