@@ -5,6 +5,11 @@ import Tovana
 // so it stays sharp on high-density screens. The size is known before the
 // image first loads and is set as one value: a size that followed the
 // anchors would decode the file once per change, twice at the start.
+//
+// No mipmaps: at exactly half its size, smooth filtering averages the same
+// texels a mipmap level would, and sampling a mipmapped texture costs a
+// software OpenGL (Mesa's llvmpipe) about 90 ms of shader compiling on the
+// first frame that shows it.
 Image {
     property real edge
 
@@ -14,6 +19,5 @@ Image {
     sourceSize: Qt.size(edge * 2, edge * 2)
     fillMode: Image.PreserveAspectFit
     smooth: true
-    mipmap: true
     Accessible.ignored: true
 }
