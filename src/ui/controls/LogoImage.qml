@@ -9,7 +9,7 @@ import Tovana
 // No mipmaps: at exactly half its size, smooth filtering averages the same
 // texels a mipmap level would, and sampling a mipmapped texture costs a
 // software OpenGL (Mesa's llvmpipe) about 90 ms of shader compiling on the
-// first frame that shows it.
+// first frame that shows it. Its texture is its own (see LogoImageProvider).
 Image {
     property real edge
 

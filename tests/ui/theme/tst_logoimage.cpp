@@ -30,7 +30,7 @@ private Q_SLOTS:
         QTest::newRow("one side asked") << u"logo"_s << QSize(84, 0) << original;
         // Keeps its proportions and covers the box, as a fitted Image asks for.
         QTest::newRow("wider box") << u"logo"_s << QSize(120, 60) << QSize(120, 120);
-        QTest::newRow("unknown id") << u"other"_s << QSize(84, 84) << QSize(0, 0);
+        QTest::newRow("unknown id") << u"other"_s << QSize(84, 84) << QSize();
     }
 
     void providerGivesTheLogoAtTheAskedSize()
@@ -40,12 +40,16 @@ private Q_SLOTS:
         QFETCH(QSize, delivered);
         LogoImageProvider provider;
         QSize originalSize;
-        const QImage image = provider.requestImage(id, &originalSize, requested);
-        QCOMPARE(image.size(), delivered);
-        if (!image.isNull()) {
-            QCOMPARE(originalSize, QSize(256, 256));
-            QVERIFY(image.hasAlphaChannel());
+        std::unique_ptr<QQuickTextureFactory> texture(provider.requestTexture(id, &originalSize, requested));
+        if (delivered.isEmpty()) {
+            QVERIFY(!texture);
+            return;
         }
+        QVERIFY(texture);
+        QCOMPARE(texture->textureSize(), delivered);
+        QCOMPARE(texture->image().size(), delivered);
+        QVERIFY(texture->image().hasAlphaChannel());
+        QCOMPARE(originalSize, QSize(256, 256));
     }
 
     // Reading any image from a file makes Qt Quick load every image format
@@ -65,6 +69,7 @@ private Q_SLOTS:
         QCOMPARE(logo->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(logo->property("sourceSize").toSize(), QSize(84, 84));
         QCOMPARE(logo->size(), QSizeF(42, 42));
+        QCOMPARE(logo->property("implicitWidth").toReal(), 84.0);
 #if defined(Q_OS_LINUX)
         QFile maps(u"/proc/self/maps"_s);
         QVERIFY(maps.open(QIODevice::ReadOnly));
