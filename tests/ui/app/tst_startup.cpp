@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
+#include "controls/transientnotice.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "notifications/notificationservice.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +168,31 @@ private Q_SLOTS:
         QTRY_VERIFY(window->findChild<QObject *>(u"homePage"_s) || window->findChild<AuthPageState *>());
         QCOMPARE(window->findChild<QObject *>(u"homePage"_s) != nullptr, signedIn);
         QCOMPARE(window->findChild<AuthPageState *>() != nullptr, !signedIn);
+    }
+
+    // The notice bar is a popup made with the first notice, not with the
+    // window; it then shows that notice and each later one.
+    void noticeBarIsMadeWithTheFirstNotice()
+    {
+        FakeService service;
+        FakeLinkReceiver links;
+        ClientStartup client(fakePlatform(links), service.baseUrl());
+        QVERIFY(client.showWindow());
+        QQuickWindow *window = mainWindow(client);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!window->findChild<QObject *>(u"noticeHost"_s));
+
+        auto *notice = client.engine().singletonInstance<TransientNotice *>(qmlTypeId("Tovana", 1, 0, "TransientNotice"));
+        QVERIFY(notice);
+        notice->show(u"已复制"_s);
+        QTRY_VERIFY(window->findChild<QObject *>(u"noticeHost"_s));
+        QObject *host = window->findChild<QObject *>(u"noticeHost"_s);
+        QTRY_VERIFY(host->property("opened").toBool());
+        QVERIFY(host->property("visible").toBool());
+
+        notice->show(u"第二条"_s, true);
+        QCOMPARE(window->findChildren<QObject *>(u"noticeHost"_s).size(), 1);
+        QVERIFY(host->property("visible").toBool());
     }
 
     // The tray and the network's state are nothing the first screen shows:
