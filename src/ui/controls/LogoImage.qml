@@ -7,7 +7,8 @@ import Tovana
 // anchors would decode the file once per change, twice at the start.
 //
 // No mipmaps: at exactly half its size, smooth filtering averages the same
-// texels a mipmap level would, and sampling a mipmapped texture costs a
+// texels a mipmap level would (at fractional scales it is a touch sharper),
+// and sampling a mipmapped texture costs a
 // software OpenGL (Mesa's llvmpipe) about 90 ms of shader compiling on the
 // first frame that shows it. Its texture is its own (see LogoImageProvider).
 Image {
