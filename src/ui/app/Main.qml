@@ -1,5 +1,4 @@
 import QtQuick
-import QtQml
 import Tovana
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -31,23 +30,10 @@ ApplicationWindow {
     // The notice bar is made when the first notice shows, then kept: it is a
     // popup, and the first popup of a window costs Qt some milliseconds that
     // the first frame need not wait for.
-    Instantiator {
-        id: noticeHosts
-        active: TransientNotice.shown
-        delegate: NoticeHost {
+    Loader {
+        active: TransientNotice.shown || status === Loader.Ready
+        sourceComponent: NoticeHost {
             objectName: "noticeHost"
-            // Made outside the window's tree, it is told its window here; the
-            // content fills the window, so the notice lies where it always did.
-            parent: window.contentItem
-        }
-    }
-    Connections {
-        target: TransientNotice
-        // Kept once made (this replaces the binding), so it can close gently.
-        function onChanged() {
-            if (TransientNotice.shown) {
-                noticeHosts.active = true;
-            }
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQml
 import Tovana
 
 // A button that is only an icon. Its tooltip is its label, so it is also
@@ -14,10 +13,6 @@ ButtonBase {
     // The tooltip on the button's left instead of above it.
     property bool toolTipBesideLeft
     property color iconColor: Theme.iconButton.iconColor
-    // The tooltip is made on the first hover and then kept: it is a popup,
-    // and the first popup of a window costs Qt some milliseconds that a
-    // screen's first frame need not wait for.
-    property bool toolTipMade
 
     implicitWidth: Theme.iconButton.size
     implicitHeight: Theme.iconButton.size
@@ -29,11 +24,13 @@ ButtonBase {
     leadingIcon: iconName
     contentColor: iconColor
     Accessible.name: toolTip
-    onHoveredChanged: toolTipMade = toolTipMade || (hovered && toolTip.length > 0)
 
-    Instantiator {
-        active: control.toolTipMade
-        delegate: AppToolTip {
+    // The tooltip is made on the first hover and then kept: it is a popup,
+    // and the first popup of a window costs Qt some milliseconds that a
+    // screen's first frame need not wait for.
+    Loader {
+        active: (control.hovered && control.toolTip.length > 0) || status === Loader.Ready
+        sourceComponent: AppToolTip {
             objectName: "iconButtonToolTip"
             parent: control
             visible: control.toolTip.length > 0 && control.hovered && control.toolTipAllowed
