@@ -27,6 +27,13 @@ QByteArray chunk(const QByteArray &payload)
     return QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n";
 }
 
+// An "id:" field ended by an empty line, with no event: it only moves the
+// stream's last event id.
+QByteArray position(qint64 eventId)
+{
+    return "id: " + QByteArray::number(eventId) + "\n";
+}
+
 QByteArray frame(const LoggedEvent &event)
 {
     return "id: " + QByteArray::number(event.id) + "\nevent: " + event.type.toUtf8() + "\ndata: " + event.data + "\n\n";
@@ -63,7 +70,8 @@ void EventHub::open(qint64 accountId, qint64 sessionId, QTcpSocket *socket, std:
 {
     // Asked before the connection is taken over, so that a failing database
     // still gets an ordinary error answer.
-    const bool resumes = lastEventId && m_log.holds(accountId, *lastEventId);
+    const bool resumes = lastEventId && m_log.canResumeAfter(accountId, *lastEventId);
+    const qint64 start = resumes ? *lastEventId : m_log.position(accountId);
 
     // The connection carries no further requests: stop the HTTP parser and
     // the size guard, and discard anything the client still sends.
@@ -88,13 +96,16 @@ void EventHub::open(qint64 accountId, qint64 sessionId, QTcpSocket *socket, std:
     stream.socket = socket;
     stream.accountId = accountId;
     stream.sessionId = sessionId;
+    stream.lastEventId = start;
     if (resumes) {
-        stream.lastEventId = *lastEventId;
         stream.catchingUp = true;
         stream.resume = connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { catchUp(socket); });
     }
     m_streams.append(stream);
-    send(socket, ": connected\n\n");
+    // The stream names where it starts: after the event the client named
+    // when it picks up from there, else after the newest event. A client
+    // that named another one learns from this that it missed something.
+    send(socket, position(start) + ": connected\n\n");
     catchUp(socket);
 }
 
@@ -135,6 +146,8 @@ void EventHub::catchUp(QTcpSocket *socket)
             if (events.isEmpty()) {
                 stream->catchingUp = false;
                 disconnect(stream->resume);
+                // Caught up: what follows is live.
+                send(socket, position(stream->lastEventId) + "\n");
                 return;
             }
             qint64 sent = stream->lastEventId;

@@ -17,8 +17,11 @@ class QTcpSocket;
 // A comment line goes out on every stream at each heartbeat so that idle
 // connections are not cut by whatever lies between.
 //
-// A stream that names the last event its client saw first gets the logged
-// events after it, then the live ones. Each stream remembers the id it sent
+// Every stream opens with an "id:" line naming where it starts. A stream
+// that names the last event its client saw, where nothing after it has left
+// the log, starts there: it first gets the logged events after it, then an
+// "id:" line naming the newest (caught up), then the live ones. Any other
+// stream starts after the newest event. Each stream remembers the id it sent
 // last and takes only later ones, and while it is catching up it takes
 // nothing live: those events are in the log, behind the ones still to send,
 // so the catch-up reaches them in order.
@@ -34,8 +37,8 @@ public:
     [[nodiscard]] int streamCount(qint64 accountId) const;
 
     // Takes the connection over: writes the response head and keeps the
-    // socket until either side ends it. After an id the log no longer holds,
-    // or never issued, the stream starts with what happens next.
+    // socket until either side ends it. After an id the stream cannot pick
+    // up from, it starts with what happens next.
     void open(qint64 accountId, qint64 sessionId, QTcpSocket *socket, std::optional<qint64> lastEventId);
 
     // One "id:" line, one "event:" line, one "data:" line with the compact

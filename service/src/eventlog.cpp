@@ -71,11 +71,26 @@ LoggedEvent EventLog::append(qint64 accountId, const QString &type, const QJsonO
     return event;
 }
 
-bool EventLog::holds(qint64 accountId, qint64 id) const
+qint64 EventLog::position(qint64 accountId) const
 {
+    QSqlQuery query = m_db.prepare(u"SELECT last_event_id FROM accounts WHERE id = ?"_s);
+    query.addBindValue(accountId);
+    Database::exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+bool EventLog::canResumeAfter(qint64 accountId, qint64 id) const
+{
+    const qint64 newest = position(accountId);
+    if (id < 0 || id > newest)
+        return false;
+    if (id == newest)
+        return true;
+    // Ids are handed out one after the other, and the window drops the
+    // oldest first: holding the next one means holding everything after.
     QSqlQuery query = m_db.prepare(u"SELECT 1 FROM account_events WHERE "_s + held + u" AND event_id = ?"_s);
     bindHeld(query, accountId);
-    query.addBindValue(id);
+    query.addBindValue(id + 1);
     Database::exec(query);
     return query.next();
 }

@@ -39,8 +39,13 @@ public:
     // kept exactly when the change it reports is.
     LoggedEvent append(qint64 accountId, const QString &type, const QJsonObject &data);
 
-    // Whether `id` is an event of the account that the window still holds.
-    [[nodiscard]] bool holds(qint64 accountId, qint64 id) const;
+    // The id of the account's newest event, 0 before its first: where a
+    // snapshot read now stands in the account's history.
+    [[nodiscard]] qint64 position(qint64 accountId) const;
+    // Whether a stream can pick up after `id`: it is the newest event, or the
+    // window still holds the one after it (and so every later one). The event
+    // `id` itself may have aged out; what matters is that nothing after it did.
+    [[nodiscard]] bool canResumeAfter(qint64 accountId, qint64 id) const;
     // At most `limit` held events of the account after `id`, oldest first.
     [[nodiscard]] QList<LoggedEvent> after(qint64 accountId, qint64 id, int limit) const;
 

@@ -99,12 +99,19 @@ HttpReply MessageApi::list(const HttpRequest &request)
     filter.source = filterText(request, u"source"_s);
     filter.level = filterText(request, u"level"_s);
 
+    // The page, its counters and the position in the account's events are
+    // read together, so a client knows exactly which events the page already
+    // shows: those up to `event_id`.
+    Database::Transaction snapshot(m_db);
     const MessagePage result = m_messages.list(session.accountId, filter, page, pageSize);
+    const qint64 position = m_log.position(session.accountId);
+    snapshot.commit();
     QJsonArray items;
     for (const Message &message : result.items)
         items.append(message.toJson());
     const QJsonObject meta{
         {u"page"_s, page}, {u"page_size"_s, pageSize}, {u"total"_s, result.total}, {u"all_total"_s, result.allTotal}, {u"unread_total"_s, result.unreadTotal},
+        {u"event_id"_s, QString::number(position)},
     };
     return {200, {{u"data"_s, items}, {u"meta"_s, meta}}};
 }
@@ -149,10 +156,13 @@ HttpReply MessageApi::remove(const HttpRequest &request)
     const Authenticated session = requireSession(request, m_tokens, m_clock());
     const qint64 id = messageId(request);
     Database::Transaction transaction(m_db);
-    if (!m_messages.remove(session.accountId, id))
+    const std::optional<Message> removed = m_messages.remove(session.accountId, id);
+    if (!removed)
         throw ApiError::notFound(messageMissing);
     const QJsonObject payload{{u"id"_s, QString::number(id)}};
-    const LoggedEvent event = m_log.append(session.accountId, u"message.deleted"_s, payload);
+    // The event carries the record as it was, so that a device that never
+    // loaded it still knows which counters it leaves.
+    const LoggedEvent event = m_log.append(session.accountId, u"message.deleted"_s, removed->toJson());
     transaction.commit();
     m_events.publish(event);
     return {200, {{u"data"_s, payload}}};

@@ -158,11 +158,14 @@ std::optional<Message> MessageStore::markRead(qint64 accountId, qint64 messageId
     return find(accountId, messageId);
 }
 
-bool MessageStore::remove(qint64 accountId, qint64 messageId)
+std::optional<Message> MessageStore::remove(qint64 accountId, qint64 messageId)
 {
+    std::optional<Message> removed = find(accountId, messageId);
+    if (!removed)
+        return std::nullopt;
     QSqlQuery remove = m_db.prepare(u"DELETE FROM messages WHERE id = ? AND account_id = ?"_s);
     remove.addBindValue(messageId);
     remove.addBindValue(accountId);
     Database::exec(remove);
-    return remove.numRowsAffected() == 1;
+    return remove.numRowsAffected() == 1 ? removed : std::nullopt;
 }

@@ -57,7 +57,8 @@ public:
     // this call did it. Nothing when the account holds no such message.
     std::optional<Message> markRead(qint64 accountId, qint64 messageId, const QDateTime &now, bool *changed);
 
-    bool remove(qint64 accountId, qint64 messageId);
+    // The message as it was before it went; nothing when there was none.
+    std::optional<Message> remove(qint64 accountId, qint64 messageId);
 
 private:
     Database &m_db;

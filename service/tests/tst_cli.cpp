@@ -375,11 +375,19 @@ void CliTest::replayWindowFollowsTheOptions()
     const auto first = live->next();
     QVERIFY(first);
 
-    // Two events held, so the first is gone: nothing old, straight to live.
+    // Two events held: the first is gone, but not what followed it, so a
+    // stream picks up after it. One before it cannot: nothing old, straight to live.
     auto resumed = service.stream(accessToken, first->id.toLatin1());
+    auto late = service.stream(accessToken, QByteArray::number(first->id.toLongLong() - 1));
     QVERIFY(resumed->waitUntilOpen());
+    QVERIFY(late->waitUntilOpen());
     QCOMPARE(demo.send(service, u"现在"_s), 201);
-    const auto next = resumed->next();
+    for (const QString &title : {u"二"_s, u"三"_s, u"现在"_s}) {
+        const auto next = resumed->next();
+        QVERIFY(next);
+        QCOMPARE(next->data.value(u"title"_s).toString(), title);
+    }
+    const auto next = late->next();
     QVERIFY(next);
     QCOMPARE(next->data.value(u"title"_s).toString(), u"现在"_s);
 

@@ -102,7 +102,12 @@ void EventLogTest::purgeDropsExpiredEventsOfEveryAccount()
     fixture.log.purgeExpired();
     QCOMPARE(fixture.kept(quiet), 0);
     QCOMPARE(fixture.kept(busy), 1);
-    QVERIFY(fixture.log.holds(busy, recent.id));
+    // The busy account picks up after its first event; the quiet one, whose
+    // only event went, only from where it stands.
+    QVERIFY(fixture.log.canResumeAfter(busy, recent.id - 1));
+    QCOMPARE(fixture.log.position(quiet), 1);
+    QVERIFY(fixture.log.canResumeAfter(quiet, 1));
+    QVERIFY(!fixture.log.canResumeAfter(quiet, 0));
 }
 
 void EventLogTest::idsAreNeverHandedOutTwice()

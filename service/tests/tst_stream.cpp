@@ -21,6 +21,7 @@ private Q_SLOTS:
     void eachEventIsFourLines();
     void idsIncreaseAndAreTheAccountsNotTheStreams();
     void resumingReplaysWhatFollowsThenGoesLive();
+    void streamsAndPagesNameTheirPosition();
     void eventDuringALongReplayComesOnceAfterIt();
     void replayHoldsTheLastEvents_data();
     void replayHoldsTheLastEvents();
@@ -135,7 +136,8 @@ void StreamTest::deliversCreatedReadAndDeleted()
     auto deleted = stream->next();
     QVERIFY(deleted);
     QCOMPARE(deleted->type, u"message.deleted"_s);
-    QCOMPARE(deleted->data, (QJsonObject{{u"id"_s, id}}));
+    // The record as it was, read, so that counters can follow without it listed.
+    QCOMPARE(deleted->data, read.data());
     QCOMPARE(stream->pendingEvents(), 0);
 }
 
@@ -199,9 +201,9 @@ void StreamTest::eachEventIsFourLines()
     QVERIFY(lines.at(eventLine + 1).startsWith(u"data: {"_s));
     QVERIFY(lines.at(eventLine + 1).endsWith(u'}'));
     QCOMPARE(lines.at(eventLine + 2), QString());
-    // Everything before it is comments and blank lines.
+    // Everything before it is comments, blank lines and the mark of where the stream starts.
     for (qsizetype i = 0; i < eventLine - 1; ++i)
-        QVERIFY(lines.at(i).isEmpty() || lines.at(i).startsWith(u':'));
+        QVERIFY2(lines.at(i).isEmpty() || lines.at(i).startsWith(u':') || lines.at(i).startsWith(u"id: "_s), qPrintable(lines.at(i)));
 }
 
 void StreamTest::idsIncreaseAndAreTheAccountsNotTheStreams()
@@ -291,6 +293,50 @@ void StreamTest::resumingReplaysWhatFollowsThenGoesLive()
     QCOMPARE(live->pendingEvents(), 0);
 }
 
+void StreamTest::streamsAndPagesNameTheirPosition()
+{
+    Fixture fixture;
+    const auto pagePosition = [&] {
+        return fixture.server.get(u"/api/v1/messages"_s, fixture.owner.accessToken).json.value(u"meta"_s).toObject().value(u"event_id"_s).toString();
+    };
+    // Before any event: position 0, for the page and a new stream alike.
+    QCOMPARE(pagePosition(), u"0"_s);
+    auto first = fixture.open(fixture.owner.accessToken);
+    QVERIFY(first->waitUntilOpen());
+    QVERIFY(first->waitForComment(u": connected"_s));
+    QCOMPARE(first->positions(), QStringList{u"0"_s});
+
+    fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"甲"_s);
+    const QString read = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"乙"_s).value(u"id"_s).toString();
+    fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(read), "null", fixture.owner.accessToken);
+    QList<QString> ids;
+    for (int i = 0; i < 3; ++i) {
+        const auto event = first->next();
+        QVERIFY(event);
+        ids.append(event->id);
+    }
+    // The page stands where the stream does: after the read, its third event.
+    QCOMPARE(pagePosition(), ids.last());
+
+    // A new stream starts after the newest event.
+    auto fresh = fixture.open(fixture.owner.accessToken);
+    QVERIFY(fresh->waitUntilOpen());
+    QVERIFY(fresh->waitForComment(u": connected"_s));
+    QCOMPARE(fresh->positions(), QStringList{ids.last()});
+
+    // One that picks up names where it picks up, replays, then names the newest.
+    auto resumed = fixture.resume(fixture.owner.accessToken, ids.first().toLatin1());
+    QVERIFY(resumed->waitUntilOpen());
+    QVERIFY(resumed->next() && resumed->next());
+    QTRY_COMPARE(resumed->positions(), (QStringList{ids.first(), ids.last()}));
+
+    // One that cannot pick up says where it starts instead.
+    auto lost = fixture.resume(fixture.owner.accessToken, "9000");
+    QVERIFY(lost->waitUntilOpen());
+    QVERIFY(lost->waitForComment(u": connected"_s));
+    QCOMPARE(lost->positions(), QStringList{ids.last()});
+}
+
 namespace
 {
 
@@ -320,7 +366,8 @@ struct RawStream {
         while ((blockEnd = text.indexOf("\n\n")) >= 0) {
             const QList<QByteArray> fields = text.left(blockEnd).split('\n');
             text.remove(0, blockEnd + 2);
-            if (!fields.first().startsWith("id: "))
+            // Marks of where the stream stands carry no event.
+            if (!fields.first().startsWith("id: ") || !fields.value(1).startsWith("event: "))
                 continue;
             ids.append(fields.first().mid(4).toLongLong());
             titles.append(QJsonDocument::fromJson(fields.value(2).mid(6)).object().value(u"title"_s).toString());
@@ -390,7 +437,9 @@ void StreamTest::replayHoldsTheLastEvents_data()
     // Five events, a window of three.
     QTest::addRow("the newest") << 5 << QStringList{};
     QTest::addRow("the oldest held") << 3 << QStringList{u"第 4 条"_s, u"第 5 条"_s};
-    QTest::addRow("one no longer held") << 2 << QStringList{};
+    // The event itself is gone, but everything after it is held.
+    QTest::addRow("just before the window") << 2 << QStringList{u"第 3 条"_s, u"第 4 条"_s, u"第 5 条"_s};
+    QTest::addRow("an event after it no longer held") << 1 << QStringList{};
 }
 
 void StreamTest::replayHoldsTheLastEvents()
@@ -416,9 +465,10 @@ void StreamTest::replayHoldsRecentEvents_data()
     // A window of an hour; 甲 at 0, 乙 at 40 and 丙 at 80 minutes, then the
     // stream resumes some minutes later.
     QTest::addRow("held") << u"乙"_s << 10 << QStringList{u"丙"_s};
-    QTest::addRow("older than the window") << u"甲"_s << 10 << QStringList{};
-    // Nothing was written meanwhile that could have pruned it.
-    QTest::addRow("aged out since the last event") << u"乙"_s << 21 << QStringList{};
+    // Age alone does not end a resume: what follows is still held.
+    QTest::addRow("older than the window, what follows held") << u"甲"_s << 10 << QStringList{u"乙"_s, u"丙"_s};
+    QTest::addRow("aged out since the last event") << u"乙"_s << 21 << QStringList{u"丙"_s};
+    QTest::addRow("what follows aged out too") << u"甲"_s << 21 << QStringList{};
 }
 
 void StreamTest::replayHoldsRecentEvents()

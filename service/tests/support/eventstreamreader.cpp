@@ -105,9 +105,14 @@ void EventStreamReader::handleLine(const QString &line)
         m_eventName = line.mid(6).trimmed();
     } else if (line.startsWith(u"data:"_s) && m_eventName.startsWith(u"message"_s)) {
         const QJsonDocument document = QJsonDocument::fromJson(line.mid(5).trimmed().toUtf8());
-        if (document.isObject())
+        if (document.isObject()) {
             m_events.append({m_eventId, m_eventName, document.object()});
+            m_blockDelivered = true;
+        }
     } else if (line.isEmpty()) {
+        if (!m_eventId.isEmpty() && !m_blockDelivered)
+            m_positions.append(m_eventId);
+        m_blockDelivered = false;
         m_eventId.clear();
         m_eventName.clear();
     }

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] const QStringList &lines() const { return m_lines; }
     [[nodiscard]] qsizetype pendingEvents() const { return m_events.size() - m_taken; }
     [[nodiscard]] bool finished() const { return m_finished; }
+    // The ids of "id:" fields that ended without an event, as they came.
+    [[nodiscard]] const QStringList &positions() const { return m_positions; }
 
 private:
     void read();
@@ -57,6 +59,8 @@ private:
     QString m_eventId;
     QString m_eventName;
     QList<Event> m_events;
+    QStringList m_positions;
+    bool m_blockDelivered = false;
     qsizetype m_taken = 0;
     bool m_finished = false;
 };
