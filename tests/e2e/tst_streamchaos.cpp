@@ -169,7 +169,7 @@ private Q_SLOTS:
         QHash<QString, int> announced;
         int summarised = 0;
         for (const DesktopNotification &notification : std::as_const(desktop.shown)) {
-            if (notification.payload == u"tovana:summary"_s) {
+            if (notification.payload.startsWith(u"tovana:summary:"_s)) {
                 summarised += notification.title.section(u' ', 0, 0).toInt();
             } else {
                 ++announced[notification.payload];

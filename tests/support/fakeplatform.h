@@ -43,6 +43,7 @@ class MemoryPreferencesStore final : public PreferencesStore
 {
 public:
     [[nodiscard]] std::optional<QString> value(const QString &key) const override;
+    void setValue(const QString &key, const QString &value) override { entries.insert(key, value); }
     void remove(const QString &key) override;
 
     QMap<QString, QString> entries;

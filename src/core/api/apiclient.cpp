@@ -135,6 +135,9 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(const ServiceCall &call)
         reply = m_network.deleteResource(request);
         break;
     case HttpMethod::Get:
+        // A read that hangs would hold one of the few connections Qt keeps to
+        // the service; one that answers nothing in time has failed.
+        request.setTransferTimeout(int(m_answerLimit.count()));
         reply = m_network.get(request);
         break;
     }

@@ -44,6 +44,13 @@ public:
     [[nodiscard]] std::chrono::milliseconds heartbeatPeriod() const { return m_heartbeatPeriod; }
     void setHeartbeatPeriod(std::chrono::milliseconds period) { m_heartbeatPeriod = period; }
 
+    // How long a read (a GET, or the head of the message stream) may wait for
+    // the service to answer, or between two parts of its answer, before it
+    // counts as a broken connection.
+    static constexpr std::chrono::milliseconds defaultAnswerLimit{10000};
+    [[nodiscard]] std::chrono::milliseconds answerLimit() const { return m_answerLimit; }
+    void setAnswerLimit(std::chrono::milliseconds limit) { m_answerLimit = limit; }
+
     // True when a new token pair was obtained and saved. Concurrent callers share one exchange.
     QCoro::Task<bool> refresh();
 
@@ -69,7 +76,8 @@ public:
     // the connection. One listener per generator. `lastEventId`, the stream id
     // of the last event a previous stream delivered, asks the service to send
     // what followed it first; empty for a first stream. `opened` is called
-    // each time the service has accepted the stream.
+    // each time the service has accepted the stream. Position marks the
+    // service sends come as events of kind Position.
     QCoro::AsyncGenerator<MessageEvent> messageEvents(QString lastEventId = {}, std::function<void()> opened = {});
 
 private:
@@ -88,6 +96,7 @@ private:
     Session *m_session;
     QUrl m_baseUrl;
     std::chrono::milliseconds m_heartbeatPeriod = defaultHeartbeatPeriod;
+    std::chrono::milliseconds m_answerLimit = defaultAnswerLimit;
     QNetworkAccessManager m_network;
     // The one token refresh in flight: every caller that asks for a refresh
     // while it runs waits for this same outcome.

@@ -1,5 +1,6 @@
 // The service's endpoints, each a thin layer over ApiClient::request.
 #include "api/apiclient.h"
+#include "api/streamposition.h"
 #include "authorization/authorizationrequest.h"
 #include "session/session.h"
 #include "wire/formencoding.h"
@@ -113,6 +114,9 @@ QCoro::Task<MessagePage> ApiClient::messages(MessageQuery query)
     result.total = optionalInt(meta, u"total"_s, 0);
     result.allTotal = optionalInt(meta, u"all_total"_s, 0);
     result.unreadTotal = optionalInt(meta, u"unread_total"_s, 0);
+    // Written as text like the stream's ids; a number is taken too.
+    const QJsonValue position = meta.value(u"event_id"_s);
+    result.eventPosition = position.isDouble() ? StreamPosition::parseId(QString::number(position.toInteger())) : StreamPosition::parseId(position.toString());
     co_return result;
 }
 

@@ -96,10 +96,15 @@ void EventStreamReader::finish()
 
 std::optional<MessageEvent> EventStreamReader::next()
 {
-    while (const std::optional<QByteArrayView> line = takeLine()) {
-        if (std::optional<MessageEvent> event = readLine(*line)) {
-            return event;
+    try {
+        while (const std::optional<QByteArrayView> line = takeLine()) {
+            if (std::optional<MessageEvent> event = readLine(*line)) {
+                return event;
+            }
         }
+    } catch (StreamFormatError &error) {
+        error.streamId = m_idBuffer;
+        throw;
     }
     return std::nullopt;
 }
@@ -150,6 +155,12 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
     if (line.isEmpty()) {
         m_deliveredType = QString();
         m_lastEventId = m_idBuffer;
+        const bool mark = m_blockHasId && !m_blockDelivered;
+        m_blockHasId = false;
+        m_blockDelivered = false;
+        if (mark) {
+            return MessageEvent{QString(), Message(), m_lastEventId};
+        }
         return std::nullopt;
     }
     if (line.startsWith(':')) {
@@ -167,6 +178,8 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
             // the connection breaks before the event's empty line.
             m_lastEventId = m_idBuffer;
             event->streamId = m_lastEventId;
+            event->part = m_eventsSinceId++;
+            m_blockDelivered = true;
         }
         return event;
     }
@@ -178,6 +191,8 @@ std::optional<MessageEvent> EventStreamReader::readLine(QByteArrayView line)
         // An id with a NUL in it is ignored, as browsers do.
         if (!value.contains('\0')) {
             m_idBuffer = QString::fromUtf8(value);
+            m_blockHasId = true;
+            m_eventsSinceId = 0;
         }
     }
     return std::nullopt;

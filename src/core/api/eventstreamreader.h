@@ -17,6 +17,10 @@ public:
         : std::runtime_error(what.toStdString())
     {
     }
+
+    // The stream id in force at the malformed line, so that a client can
+    // resume past it instead of being sent it again; empty when none was.
+    QString streamId;
 };
 
 // Turns the bytes of one event-stream response into MessageEvents, without any
@@ -43,7 +47,10 @@ public:
     // Marks the end of the body: the rest, if any, is the last line.
     void finish();
     // The next event the body holds so far, or nothing until more bytes come
-    // (or, after finish(), ever). Throws StreamFormatError.
+    // (or, after finish(), ever). Throws StreamFormatError. An "id:" field
+    // whose block ends without an event comes as a position mark
+    // (MessageEvent::Kind::Position): the service saying where the stream
+    // stands.
     [[nodiscard]] std::optional<MessageEvent> next();
     // Whether a comment line (":...", the service's keep-alive) was among the
     // lines next() has read.
@@ -67,6 +74,9 @@ private:
     bool m_finished = false;
     bool m_heardComment = false;
     QString m_idBuffer; // the last "id:" field read, taken on at the event's end
+    bool m_blockHasId = false; // the block read since the last empty line holds an "id:" field
+    bool m_blockDelivered = false; // an event came of the block read since the last empty line
+    int m_eventsSinceId = 0; // events delivered under the current id, which number their parts
     QString m_lastEventId;
     // The type that data lines under the current event name deliver; null when
     // the name is not a message event, so data lines are ignored.

@@ -20,6 +20,11 @@ namespace
 const QString streamPath = u"/api/v1/messages/stream"_s;
 const QString brokenMessage = u"实时连接已断开，请检查网络"_s;
 
+[[nodiscard]] bool hasStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
 // One connection attempt with an HTTP client of its own. The connection is
 // closed when the attempt is closed or dropped, which also happens when the
 // listener destroys the stream while it waits.
@@ -32,7 +37,8 @@ const QString brokenMessage = u"实时连接已断开，请检查网络"_s;
 class StreamAttempt
 {
 public:
-    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken, const QString &lastEventId, std::chrono::milliseconds silenceLimit)
+    StreamAttempt(const QUrl &url, const std::optional<QString> &accessToken, const QString &lastEventId, std::chrono::milliseconds silenceLimit,
+                  std::chrono::milliseconds headLimit)
         : m_network(std::make_unique<QNetworkAccessManager>())
     {
         QNetworkRequest request(url);
@@ -55,6 +61,8 @@ public:
             }
         };
         QObject::connect(m_reply.get(), &QNetworkReply::readyRead, &m_silence, heard);
+        m_headLimit.setSingleShot(true);
+        m_headLimit.start(headLimit);
     }
 
     StreamAttempt(const StreamAttempt &) = delete;
@@ -73,6 +81,8 @@ public:
 
     // Nothing came from the service for the whole silence limit.
     [[nodiscard]] bool wentSilent() const { return m_watching && !m_silence.isActive() && !m_reply->isFinished(); }
+    // The service took the connection but has not answered within the limit.
+    [[nodiscard]] bool headOverdue() const { return !m_headLimit.isActive() && !m_reply->isFinished() && !hasStatus(m_reply.get()); }
 
     // Any news from the reply, or the silence limit passing, ends the wait; the
     // caller checks what it was.
@@ -82,6 +92,7 @@ public:
         wakeup.on(m_reply.get(), &QNetworkReply::readyRead);
         wakeup.on(m_reply.get(), &QNetworkReply::finished);
         wakeup.on(&m_silence, &QTimer::timeout);
+        wakeup.on(&m_headLimit, &QTimer::timeout);
     }
 
     void close()
@@ -98,13 +109,9 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<QNetworkReply> m_reply;
     QTimer m_silence;
+    QTimer m_headLimit;
     bool m_watching = false;
 };
-
-[[nodiscard]] bool hasStatus(const QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
 
 // The exchange itself failed (socket, proxy or HTTP protocol), as opposed to the
 // errors Qt derives from a 4xx or 5xx status.
@@ -134,6 +141,10 @@ public:
     {
         if (attempt.wentSilent()) {
             qCDebug(lcApi) << "The message stream heard nothing for three heartbeat periods";
+            throw ApiException(brokenMessage);
+        }
+        if (attempt.headOverdue()) {
+            qCDebug(lcApi) << "The service took the message stream but did not answer in time";
             throw ApiException(brokenMessage);
         }
         attempt.wakeOnProgress(m_wakeup);
@@ -185,7 +196,8 @@ QCoro::AsyncGenerator<MessageEvent> streamEvents(QPointer<ApiClient> client, QSt
         Session *session = client->session();
         bool refreshed = false;
         while (session->isSignedIn()) {
-            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken(), lastEventId, 3 * client->heartbeatPeriod());
+            StreamAttempt attempt(QUrl(client->baseUrl().toString() + streamPath), session->accessToken(), lastEventId, 3 * client->heartbeatPeriod(),
+                                  client->answerLimit());
             QNetworkReply *reply = attempt.reply();
             while (!reply->isFinished() && !hasStatus(reply)) {
                 StreamWait progress(client, attempt);

@@ -10,6 +10,7 @@ list(APPEND TOVANA_CORE_SOURCES
     api/clientgone.h
     api/message.h api/message.cpp
     api/messageevent.h
+    api/streamposition.h api/streamposition.cpp
     api/profile.h api/profile.cpp
     api/applicationdescription.h
     api/eventstreamreader.h api/eventstreamreader.cpp

@@ -85,13 +85,11 @@ QCoro::Task<> NotificationService::showMessage(Message message)
     co_await m_notifications->show(std::move(notification));
 }
 
-QCoro::Task<> NotificationService::showSummary(int count)
+QCoro::Task<> NotificationService::showSummary(int count, QString key)
 {
     if (!co_await readyToShow()) {
         co_return;
     }
-    // One number for every summary: a later one replaces an earlier one still shown.
-    const QString key = u"tovana:summary"_s;
     DesktopNotification notification{
         .number = notificationId(key),
         .title = u"%1 条新消息"_s.arg(count),

@@ -27,9 +27,12 @@ public:
     QCoro::Task<> showMessage(Message message);
     // One notification for `count` new messages that came at once (a
     // catch-up after the connection was down), in place of one for each.
-    QCoro::Task<> showSummary(int count);
+    // `key` tells it from other summaries, which it never replaces.
+    QCoro::Task<> showSummary(int count, QString key);
 
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    // A registration is under way; its answer is not in yet.
+    [[nodiscard]] bool isRegistering() const { return m_registrationsInFlight > 0; }
 
     // 32-bit FNV-1a over the UTF-16 code units, kept to 31 bits after every step:
     // the same message id always gives the same number.

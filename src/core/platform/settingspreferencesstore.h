@@ -11,6 +11,7 @@ public:
     SettingsPreferencesStore();
 
     [[nodiscard]] std::optional<QString> value(const QString &key) const override;
+    void setValue(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
 
 private:

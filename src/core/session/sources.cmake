@@ -5,3 +5,6 @@ list(APPEND TOVANA_CORE_SOURCES
 list(APPEND TOVANA_CORE_SOURCES
     session/dailyrenewal.h session/dailyrenewal.cpp
 )
+list(APPEND TOVANA_CORE_SOURCES
+    session/streamresumepoint.h session/streamresumepoint.cpp
+)

@@ -7,6 +7,7 @@
 #include "platform/systemresume.h"
 #include "platform/urllauncher.h"
 #include "session/session.h"
+#include "session/streamresumepoint.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -39,4 +40,6 @@ public:
     // A wake from suspend or a returning network reconnects the message stream at once.
     SystemResume *systemResume = nullptr;
     NetworkReachability *networkReachability = nullptr;
+    // Where the message stream resumes at the next start.
+    StreamResumePoint *streamResumePoint = nullptr;
 };

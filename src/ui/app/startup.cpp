@@ -153,6 +153,8 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     m_services->urlLauncher = m_platform.urlLauncher.get();
     m_services->systemResume = m_platform.systemResume.get();
     m_services->networkReachability = m_platform.networkReachability.get();
+    m_streamResumePoint = std::make_unique<StreamResumePoint>(m_platform.preferences.get(), m_session.get());
+    m_services->streamResumePoint = m_streamResumePoint.get();
     m_appState = std::make_unique<TovanaAppState>(m_services.get(), m_platform.links, m_desktopWindow.get());
     QObject *window = m_engine->rootObjects().constFirst();
     connect(qobject_cast<QQuickWindow *>(window), &QQuickWindow::frameSwapped, this, &ClientStartup::completeStartup,

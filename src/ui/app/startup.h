@@ -12,6 +12,7 @@
 class ApiClient;
 class AppServices;
 class DailyRenewal;
+class StreamResumePoint;
 class DesktopShellState;
 class DesktopWindow;
 class NotificationService;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<DailyRenewal> m_renewal;
+    std::unique_ptr<StreamResumePoint> m_streamResumePoint;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<TovanaAppState> m_appState;
     std::unique_ptr<QuickWindowHost> m_windowHost;

@@ -1,71 +1,153 @@
 #include "message_center/arrivalgate.h"
 
 #include <QJsonValue>
-#include <optional>
-#include <utility>
 
-using namespace Qt::StringLiterals;
-
-namespace
+ArrivalGate::ArrivalGate(std::optional<qint64> resumeAfter)
 {
-// Stream ids as the service writes them: decimal, growing with each event.
-std::optional<qint64> streamNumber(const QString &id)
-{
-    bool ok = false;
-    const qint64 number = id.toLongLong(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-}
-
-bool ArrivalGate::admit(const MessageEvent &event)
-{
-    if (seenBefore(event)) {
-        return false;
+    if (resumeAfter) {
+        m_handled = StreamPosition::after(*resumeAfter);
     }
-    if (m_holding) {
-        m_held.append(event);
-        return false;
-    }
-    return true;
 }
 
-bool ArrivalGate::seenBefore(const MessageEvent &event)
+void ArrivalGate::streamOpening()
 {
-    if (!event.streamId.isEmpty()) {
-        const std::optional<qint64> number = streamNumber(event.streamId);
-        const std::optional<qint64> last = streamNumber(m_lastEventId);
-        if (number && last && *number <= *last) {
-            return true;
+    m_resumedFrom = handledId();
+    m_awaitingStart = true;
+    m_catchingUp = false;
+    m_caughtUp.clear();
+}
+
+ArrivalGate::Admission ArrivalGate::admit(const MessageEvent &event, Source source)
+{
+    const std::optional<StreamPosition> position = StreamPosition::of(event);
+    if (event.kind() == MessageEvent::Kind::Position) {
+        return position && source == Source::Newest ? admitMark(*position) : Admission();
+    }
+    return position ? admitNumbered(event, *position, source) : admitUnnumbered(event);
+}
+
+ArrivalGate::Admission ArrivalGate::admitMark(const StreamPosition &mark)
+{
+    if (std::exchange(m_awaitingStart, false)) {
+        Admission admission;
+        admission.streamStart = mark;
+        // Picked up where asked (a mark stands after every event of its id).
+        if (m_resumedFrom && mark.id == *m_resumedFrom) {
+            m_catchingUp = true;
+            m_catchUpReached = mark;
+        } else {
+            // Started elsewhere: what came before it is not announced now.
+            // The service may also have begun its numbering anew.
+            m_handled = mark;
         }
-        m_lastEventId = event.streamId;
+        return admission;
     }
+    if (m_catchingUp) {
+        m_catchUpReached = std::max(m_catchUpReached, mark);
+        return endCatchUp();
+    }
+    if (!handled(mark)) {
+        m_handled = mark;
+    }
+    return {};
+}
+
+ArrivalGate::Admission ArrivalGate::admitNumbered(const MessageEvent &event, const StreamPosition &position, Source source)
+{
+    Admission admission;
+    admission.toList = true;
+    if (source == Source::Newest) {
+        // A service that numbers its events but marks no start starts here.
+        m_awaitingStart = false;
+    }
+    if (handled(position)) {
+        return admission;
+    }
+    if (m_catchingUp) {
+        // The old stream may bring some of them too: held once, by position.
+        if (source == Source::Newest) {
+            m_catchUpReached = std::max(m_catchUpReached, position);
+        }
+        if (event.kind() == MessageEvent::Kind::Created) {
+            m_caughtUp.emplace(position, event.message);
+        }
+        return admission;
+    }
+    m_handled = position;
+    if (event.kind() == MessageEvent::Kind::Created) {
+        admission.announce.append(event.message);
+    }
+    return admission;
+}
+
+ArrivalGate::Admission ArrivalGate::admitUnnumbered(const MessageEvent &event)
+{
+    Admission admission;
     if (event.kind() != MessageEvent::Kind::Created) {
-        // Applying a read or a deletion twice changes nothing the second time.
-        return false;
+        // A read or a deletion applied twice changes nothing the second time.
+        admission.toList = true;
+        return admission;
     }
     const QJsonValue idValue = event.message.identity();
     const QString id = idValue.isDouble() ? QString::number(idValue.toInteger()) : idValue.toString();
-    if (id.isEmpty()) {
-        return false;
+    if (!id.isEmpty()) {
+        const auto known = m_records.constFind(id);
+        if (known != m_records.cend() && *known == event.message.record()) {
+            return admission;
+        }
+        if (known == m_records.cend()) {
+            m_recordOrder.enqueue(id);
+            if (m_recordOrder.size() > rememberedMessages) {
+                m_records.remove(m_recordOrder.dequeue());
+            }
+        }
+        m_records.insert(id, event.message.record());
     }
-    if (m_seenMessages.contains(id)) {
-        return true;
-    }
-    m_seenMessages.insert(id);
-    m_seenOrder.enqueue(id);
-    if (m_seenOrder.size() > rememberedMessages) {
-        m_seenMessages.remove(m_seenOrder.dequeue());
-    }
-    return false;
+    admission.toList = true;
+    admission.announce.append(event.message);
+    return admission;
 }
 
-void ArrivalGate::hold()
+ArrivalGate::Admission ArrivalGate::endCatchUp()
 {
-    m_holding = true;
+    Admission admission;
+    m_catchingUp = false;
+    StreamPosition reached = m_catchUpReached;
+    if (!m_caughtUp.empty()) {
+        reached = std::max(reached, m_caughtUp.rbegin()->first);
+    }
+    if (!handled(reached)) {
+        m_handled = reached;
+    }
+    if (m_caughtUp.size() > summaryAbove) {
+        admission.summarised = int(m_caughtUp.size());
+    } else {
+        for (const auto &[position, message] : m_caughtUp) {
+            admission.announce.append(message);
+        }
+    }
+    m_caughtUp.clear();
+    return admission;
 }
 
-QList<MessageEvent> ArrivalGate::release()
+ArrivalGate::Admission ArrivalGate::passOver(qint64 id)
 {
-    m_holding = false;
-    return std::exchange(m_held, {});
+    // What a catch-up held so far is announced now: the next stream resumes
+    // past it.
+    Admission admission = m_catchingUp ? endCatchUp() : Admission();
+    const StreamPosition past = StreamPosition::after(id);
+    if (!m_handled || past > *m_handled) {
+        m_handled = past;
+    }
+    return admission;
+}
+
+QString ArrivalGate::resumeFrom() const
+{
+    return m_handled ? QString::number(m_handled->id) : QString();
+}
+
+std::optional<qint64> ArrivalGate::handledId() const
+{
+    return m_handled ? std::optional(m_handled->id) : std::nullopt;
 }

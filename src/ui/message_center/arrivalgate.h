@@ -1,42 +1,85 @@
 #pragma once
 
 #include "api/messageevent.h"
+#include "api/streamposition.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QQueue>
-#include <QSet>
 #include <QString>
+#include <algorithm>
+#include <map>
+#include <optional>
 
-// The stream's events on their way to the list, each exactly once. A
-// reconnect keeps the old stream reading while the new one opens, and a
-// resumed stream replays what the old one may already have brought, so the
-// same event can come twice: by its stream id where the service numbers
-// them, and for new messages by the message's id in any case. While the
-// list reloads, events wait here, to land on the reloaded list rather than
-// under it.
+// Decides, for each item of the realtime stream, whether the list takes it
+// and which new messages are announced, so that each is announced exactly
+// once, on its own or in a summary.
+//
+// With a service that numbers its events, this follows positions: the
+// position handled last is where the next stream resumes (Last-Event-ID).
+// A stream opens with a mark naming where it starts: the position named
+// means it picks up from there, and the new messages it replays are held
+// until the mark that ends the catch-up, then announced one by one, or as one
+// summary when there are more than `summaryAbove`; any other start means the
+// service could not pick up, and nothing before it is announced. An event at
+// or before the handled position was handled already.
+//
+// Without numbers this is best effort: every event goes through but an exact
+// repeat of a new message (the same id and the same record), which only a
+// replay can bring.
 class ArrivalGate
 {
 public:
-    // How many message ids are remembered to recognise a new message seen before.
+    static constexpr int summaryAbove = 3;
+    // How many new messages are remembered to recognise an exact repeat.
     static constexpr qsizetype rememberedMessages = 2000;
 
-    // True when the event goes on to the list now; false when it was let
-    // through before or waits for release().
-    [[nodiscard]] bool admit(const MessageEvent &event);
-    void hold();
-    // Ends the wait and hands over what came meanwhile, in order.
-    [[nodiscard]] QList<MessageEvent> release();
-    [[nodiscard]] bool isHolding() const { return m_holding; }
+    // What one item of the stream asks for.
+    struct Admission {
+        bool toList = false;
+        QList<Message> announce; // each with a notification of its own
+        int summarised = 0; // this many more in one summary
+        // The mark a stream opened with: where it starts.
+        std::optional<StreamPosition> streamStart;
+    };
 
-    // What a new stream sends back as Last-Event-ID; empty before the service named any.
-    [[nodiscard]] QString lastEventId() const { return m_lastEventId; }
+    // Which stream an item came on: the newest, or one it replaces that is
+    // still read until the new one has settled in. Only the newest one's
+    // marks count; both bring events.
+    enum class Source { Newest, Retiring };
+
+    explicit ArrivalGate(std::optional<qint64> resumeAfter = std::nullopt);
+
+    // A new stream opens, resuming from resumeFrom(); whatever a catch-up
+    // held for the old one is dropped, since the new one replays it.
+    void streamOpening();
+    [[nodiscard]] Admission admit(const MessageEvent &event, Source source = Source::Newest);
+    // The event at `id` could not be read: it is passed over, so that the
+    // next stream does not stall on it again. Ends a catch-up under way.
+    [[nodiscard]] Admission passOver(qint64 id);
+
+    // What the next stream sends as Last-Event-ID; empty before any position is known.
+    [[nodiscard]] QString resumeFrom() const;
+    // The id of the event handled last; nothing before any is known.
+    [[nodiscard]] std::optional<qint64> handledId() const;
+    [[nodiscard]] bool isCatchingUp() const { return m_catchingUp; }
 
 private:
-    [[nodiscard]] bool seenBefore(const MessageEvent &event);
+    [[nodiscard]] Admission admitMark(const StreamPosition &mark);
+    [[nodiscard]] Admission admitNumbered(const MessageEvent &event, const StreamPosition &position, Source source);
+    [[nodiscard]] bool handled(const StreamPosition &position) const { return m_handled && position <= *m_handled; }
+    [[nodiscard]] Admission admitUnnumbered(const MessageEvent &event);
+    [[nodiscard]] Admission endCatchUp();
 
-    bool m_holding = false;
-    QList<MessageEvent> m_held;
-    QString m_lastEventId;
-    QSet<QString> m_seenMessages;
-    QQueue<QString> m_seenOrder;
+    std::optional<StreamPosition> m_handled;
+    std::optional<qint64> m_resumedFrom; // what the newest stream was asked to resume after
+    bool m_awaitingStart = false;
+    bool m_catchingUp = false;
+    StreamPosition m_catchUpReached;
+    std::map<StreamPosition, Message> m_caughtUp;
+    // The last record of each new message seen, by id, to tell an exact
+    // repeat from an update; oldest first in m_recordOrder.
+    QHash<QString, QJsonObject> m_records;
+    QQueue<QString> m_recordOrder;
 };

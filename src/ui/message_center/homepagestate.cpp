@@ -1,6 +1,8 @@
 #include "message_center/homepagestate.h"
 
 #include "api/apiclient.h"
+#include "api/apiexception.h"
+#include "api/transporterror.h"
 #include "app/appservices.h"
 #include "app/screenprobe.h"
 #include "async/detachedtask.h"
@@ -16,9 +18,25 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QCoro::Task<> ignoreResult(QCoro::Task<bool> task)
+template<typename T>
+QCoro::Task<> ignoreResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
+}
+
+// The request got no answer: the connection could not be made, broke or
+// timed out, as opposed to an answer that reports an error.
+bool noAnswerCame(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        return !error.statusCode();
+    } catch (const TransportError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 }
 
@@ -27,8 +45,11 @@ HomePageState::HomePageState(QObject *parent)
     , m_stream([this] { return load(); })
 {
     connect(&m_inbox, &Inbox::noticeRequested, this, &HomePageState::noticeRequested);
+    connect(&m_inbox, &Inbox::reloadNeeded, this, &HomePageState::startLoad);
     connect(&m_stream, &LiveStream::arrived, this, &HomePageState::onArrival);
+    connect(&m_stream, &LiveStream::announced, this, &HomePageState::announce);
     connect(&m_stream, &LiveStream::caughtUp, this, &HomePageState::showCaughtUp);
+    connect(&m_stream, &LiveStream::streamStarted, &m_inbox, &Inbox::streamStartsAt);
 }
 
 HomePageState::~HomePageState() = default;
@@ -71,7 +92,7 @@ void HomePageState::setSection(Section section)
     Q_EMIT sectionChanged();
 }
 
-QCoro::Task<> HomePageState::load()
+QCoro::Task<bool> HomePageState::load()
 {
     QPointer<HomePageState> self(this);
     const int ticket = m_inbox.beginLoad();
@@ -80,7 +101,7 @@ QCoro::Task<> HomePageState::load()
     if (!api) {
         m_inbox.endLoad(ticket);
         qCWarning(lcUi) << "The message center has no service client to load from";
-        co_return;
+        co_return false;
     }
 
     // Both requests are on their way before either is awaited.
@@ -102,7 +123,7 @@ QCoro::Task<> HomePageState::load()
         }
     }
     if (!self || !m_inbox.isNewestLoad(ticket)) {
-        co_return;
+        co_return true;
     }
     if (failure) {
         qCDebug(lcUi).noquote() << "Loading the message center failed:" << describeFailure(failure);
@@ -113,6 +134,7 @@ QCoro::Task<> HomePageState::load()
         setLoaded(std::move(profile), nullptr);
     }
     m_inbox.endLoad(ticket);
+    co_return !failure || !noAnswerCame(failure);
 }
 
 void HomePageState::setLoaded(std::optional<Profile> profile, std::exception_ptr failure)
@@ -167,7 +189,7 @@ QCoro::Task<> HomePageState::clearFilters()
     // Loads even when nothing was filtered: clearing is also a way to reload.
     m_inbox.clearInputs();
     m_inbox.applyFilters({});
-    return load();
+    return ignoreResult(load());
 }
 
 QCoro::Task<> HomePageState::openMessage(Message message)
@@ -237,34 +259,34 @@ QCoro::Task<> HomePageState::copyAccount()
     }
 }
 
-void HomePageState::onArrival(const MessageEvent &event, LiveStream::Announce announce)
+void HomePageState::onArrival(const MessageEvent &event)
 {
     m_inbox.apply(event);
-    if (event.kind() != MessageEvent::Kind::Created) {
-        return;
-    }
     // The error view gives way to a load, which also fetches what the
     // failed one lacked: the loading view never shows without one running.
-    if (m_loadError) {
+    if (event.kind() == MessageEvent::Kind::Created && m_loadError) {
         startLoad();
-    }
-    // Every new message is announced, also one already listed or filtered out.
-    NotificationService *notifications = m_services ? m_services->notifications : nullptr;
-    if (notifications && announce == LiveStream::Announce::Yes) {
-        startDetached(notifications->showMessage(event.message), "showing a desktop notification");
     }
 }
 
-void HomePageState::showCaughtUp(int count)
+void HomePageState::announce(const Message &message)
+{
+    // Every new message is announced, also one already listed or filtered out.
+    if (NotificationService *notifications = m_services ? m_services->notifications : nullptr) {
+        startDetached(notifications->showMessage(message), "showing a desktop notification");
+    }
+}
+
+void HomePageState::showCaughtUp(int count, const QString &key)
 {
     if (NotificationService *notifications = m_services ? m_services->notifications : nullptr) {
-        startDetached(notifications->showSummary(count), "showing a desktop notification");
+        startDetached(notifications->showSummary(count, key), "showing a desktop notification");
     }
 }
 
 void HomePageState::startLoad()
 {
-    startDetached(load(), "loading the message center");
+    startDetached(ignoreResult(load()), "loading the message center");
 }
 
 void HomePageState::startLoadMore()

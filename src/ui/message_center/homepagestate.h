@@ -67,8 +67,10 @@ public:
 
     // The operations of the screen. Each is a task so tests can wait for it;
     // QML calls the start… invokables below, which start them detached.
-    // The profile and the first page under the applied filters.
-    QCoro::Task<> load();
+    // The profile and the first page under the applied filters. False when
+    // no answer came (the connection is broken); true otherwise, also when
+    // the service answered with an error or a newer load took over.
+    QCoro::Task<bool> load();
     QCoro::Task<> loadMore();
     QCoro::Task<> setLevelFilter(QString level);
     QCoro::Task<> setUnreadFilter(bool unreadOnly);
@@ -80,9 +82,10 @@ public:
     QCoro::Task<bool> deleteMessage(Message message);
     QCoro::Task<> copyAccount();
 
-    // What an event of the stream does: the inbox applies it, and a new
-    // message is announced on the desktop unless `announce` says otherwise.
-    void onArrival(const MessageEvent &event, LiveStream::Announce announce = LiveStream::Announce::Yes);
+    // What an event of the stream does to the list.
+    void onArrival(const MessageEvent &event);
+    // A new message on the desktop.
+    void announce(const Message &message);
 
     Q_INVOKABLE void startLoad();
     Q_INVOKABLE void startLoadMore();
@@ -114,7 +117,7 @@ Q_SIGNALS:
 private:
     // The one way the filters change: applied, then loaded, unless they are applied already.
     QCoro::Task<> refilter(MessageFilters filters);
-    void showCaughtUp(int count);
+    void showCaughtUp(int count, const QString &key);
     void setLoaded(std::optional<Profile> profile, std::exception_ptr failure);
 
     QPointer<AppServices> m_services;

@@ -1,11 +1,14 @@
 #include "message_center/inbox.h"
 
 #include "api/apiclient.h"
+#include "async/signalwakeup.h"
 #include "controls/actionfailure.h"
+#include "logging/logcategories.h"
 #include "wire/serviceformaterror.h"
 
 #include <QDateTime>
 #include <QSet>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -108,8 +111,12 @@ int Inbox::beginLoad()
 {
     const Snapshot before = snapshot();
     m_loadingMore = false;
+    m_sinceLoadMore.clear();
     publish(before);
     setLoading(true);
+    // The page about to be asked for shows what happened before it was read;
+    // what the stream brings from now on may or may not be in it.
+    m_sinceLoad.clear();
     return ++m_loadTicket;
 }
 
@@ -121,13 +128,36 @@ void Inbox::showFirstPage(int ticket, MessagePage page)
     const Snapshot before = snapshot();
     m_messages.reset(std::move(page.items));
     showCounters(page);
+    m_position = page.eventPosition ? std::optional(StreamPosition::after(*page.eventPosition)) : std::nullopt;
+    for (const MessageEvent &event : std::exchange(m_sinceLoad, {})) {
+        applyEvent(event);
+    }
     publish(before);
+    checkStreamCovered();
 }
 
 void Inbox::endLoad(int ticket)
 {
     if (isNewestLoad(ticket)) {
+        m_sinceLoad.clear();
         setLoading(false);
+        checkStreamCovered();
+    }
+}
+
+void Inbox::streamStartsAt(StreamPosition start)
+{
+    m_streamStart = start;
+    checkStreamCovered();
+}
+
+void Inbox::checkStreamCovered()
+{
+    // A load under way may bring a page that covers it; its end checks again.
+    if (!m_loading && m_position && m_streamStart && *m_streamStart > *m_position) {
+        qCDebug(lcUi) << "The message stream starts after the list: reloading the first page";
+        m_streamStart.reset();
+        Q_EMIT reloadNeeded();
     }
 }
 
@@ -144,8 +174,24 @@ QCoro::Task<> Inbox::loadMore()
 
     // A load of the first page since makes this page moot.
     const auto current = [&] { return self && isNewestLoad(ticket); };
+    m_sinceLoadMore.clear();
     try {
         MessagePage page = co_await m_api->messages(query(m_page + 1));
+        const std::optional<StreamPosition> pagePosition = page.eventPosition ? std::optional(StreamPosition::after(*page.eventPosition)) : std::nullopt;
+        // Read after events the stream has not brought yet: they come in a
+        // moment, and are counted as they come, before the rows they may
+        // change are here.
+        if (current() && pagePosition && m_position && *pagePosition > *m_position) {
+            QTimer limit;
+            limit.setSingleShot(true);
+            limit.start(m_api ? m_api->answerLimit() : std::chrono::milliseconds(0));
+            while (current() && m_position && *pagePosition > *m_position && limit.isActive()) {
+                SignalWakeup wakeup;
+                wakeup.onSignalOrGone(this, &Inbox::positionAdvanced);
+                wakeup.on(&limit, &QTimer::timeout);
+                co_await wakeup.wait();
+            }
+        }
         if (current()) {
             const Snapshot loaded = snapshot();
             QSet<QJsonValue> listed;
@@ -153,14 +199,28 @@ QCoro::Task<> Inbox::loadMore()
                 listed.insert(message.identity());
             }
             QList<Message> fresh;
+            QSet<QJsonValue> appended;
             for (Message &message : page.items) {
                 if (!listed.contains(message.identity())) {
                     listed.insert(message.identity());
+                    appended.insert(message.identity());
                     fresh.append(std::move(message));
                 }
             }
             m_messages.append(fresh);
-            showCounters(page);
+            if (pagePosition && m_position) {
+                // The counters stand at the list's position already; what
+                // came after the page was read changes its rows too.
+                m_page = page.page;
+                for (const MessageEvent &event : std::exchange(m_sinceLoadMore, {})) {
+                    const std::optional<StreamPosition> at = StreamPosition::of(event);
+                    if (at && *at > *pagePosition) {
+                        bringUpToDate(event, appended);
+                    }
+                }
+            } else {
+                showCounters(page);
+            }
             publish(loaded);
         }
     } catch (...) {
@@ -172,7 +232,38 @@ QCoro::Task<> Inbox::loadMore()
     if (current()) {
         const Snapshot settled = snapshot();
         m_loadingMore = false;
+        m_sinceLoadMore.clear();
         publish(settled);
+    }
+}
+
+void Inbox::bringUpToDate(const MessageEvent &event, const QSet<QJsonValue> &loadedWithPage)
+{
+    const QJsonValue identity = event.message.identity();
+    if (!loadedWithPage.contains(identity)) {
+        return;
+    }
+    // Only the row: the counters took the event when it came.
+    const int row = m_messages.rowOf(identity);
+    if (row < 0) {
+        return;
+    }
+    switch (event.kind()) {
+    case MessageEvent::Kind::Read:
+        if (m_filters.unreadOnly) {
+            m_messages.removeRow(row);
+        } else {
+            m_messages.replace(row, event.message);
+        }
+        break;
+    case MessageEvent::Kind::Deleted:
+    case MessageEvent::Kind::Created:
+        // A new version of it is at the top already, or it no longer matches.
+        m_messages.removeRow(row);
+        break;
+    case MessageEvent::Kind::Other:
+    case MessageEvent::Kind::Position:
+        break;
     }
 }
 
@@ -186,6 +277,7 @@ QCoro::Task<> Inbox::markRead(Message message)
     if (!self) {
         co_return;
     }
+    m_settledHere.insert(settledKey(MessageEvent::Kind::Read, message.identity()));
     const int row = m_messages.rowOf(message.identity());
     if (row >= 0 && m_messages.at(row).isUnread()) {
         showRead(row, m_messages.at(row).markedRead(localReadStamp()));
@@ -200,11 +292,42 @@ QCoro::Task<> Inbox::deleteMessage(Message message)
     QPointer<Inbox> self(this);
     co_await m_api->deleteMessage(requireTextId(message));
     if (self) {
+        m_settledHere.insert(settledKey(MessageEvent::Kind::Deleted, message.identity()));
         removeAt(m_messages.rowOf(message.identity()));
     }
 }
 
 void Inbox::apply(const MessageEvent &event)
+{
+    if (event.kind() == MessageEvent::Kind::Position) {
+        return;
+    }
+    applyEvent(event);
+    // Kept for a page on its way, which joins them when it lands.
+    if (m_loading) {
+        m_sinceLoad.append(event);
+    }
+    if (m_loadingMore) {
+        m_sinceLoadMore.append(event);
+    }
+}
+
+void Inbox::applyEvent(const MessageEvent &event)
+{
+    const std::optional<StreamPosition> at = StreamPosition::of(event);
+    if (!at || !m_position) {
+        applyUnpositioned(event);
+        return;
+    }
+    if (*at <= *m_position) {
+        return; // the list shows it already
+    }
+    m_position = at;
+    applyPositioned(event);
+    Q_EMIT positionAdvanced();
+}
+
+void Inbox::applyUnpositioned(const MessageEvent &event)
 {
     switch (event.kind()) {
     case MessageEvent::Kind::Created:
@@ -220,13 +343,91 @@ void Inbox::apply(const MessageEvent &event)
         removeAt(m_messages.rowOf(event.message.identity()));
         break;
     case MessageEvent::Kind::Other:
+    case MessageEvent::Kind::Position:
         break;
     }
 }
 
+// With positions every event is news, reported once: a read or a deletion
+// changes the counters even for a message the list has not loaded (the
+// deletion carries the record as it was), and a new message counts as unread
+// only when it is.
+void Inbox::applyPositioned(const MessageEvent &event)
+{
+    const Message &message = event.message;
+    const int row = m_messages.rowOf(message.identity());
+    switch (event.kind()) {
+    case MessageEvent::Kind::Created:
+        if (row >= 0) {
+            listArrival(message); // an update: no counter moves
+            return;
+        }
+        {
+            const Snapshot before = snapshot();
+            ++m_allTotal;
+            if (message.isUnread()) {
+                ++m_unreadTotal;
+            }
+            if (matchesFilters(message)) {
+                ++m_total;
+                m_messages.insertFront(message);
+                if (m_messages.count() > pageSize * m_page) {
+                    m_messages.removeRow(m_messages.count() - 1);
+                }
+            }
+            publish(before);
+        }
+        return;
+    case MessageEvent::Kind::Read:
+        if (row >= 0) {
+            showRead(row, message);
+        } else if (!m_settledHere.remove(settledKey(MessageEvent::Kind::Read, message.identity()))) {
+            const Snapshot before = snapshot();
+            lower(m_unreadTotal);
+            if (m_filters.unreadOnly && matchesFilters(message, ReadState::Ignored)) {
+                lower(m_total);
+            }
+            publish(before);
+        }
+        return;
+    case MessageEvent::Kind::Deleted:
+        if (row >= 0) {
+            removeAt(row);
+        } else if (!m_settledHere.remove(settledKey(MessageEvent::Kind::Deleted, message.identity()))) {
+            const Snapshot before = snapshot();
+            lower(m_allTotal);
+            // A record as it was tells the rest; a bare id does not.
+            if (message.record().contains(u"read_at")) {
+                if (message.isUnread()) {
+                    lower(m_unreadTotal);
+                }
+                if (matchesFilters(message)) {
+                    lower(m_total);
+                }
+            }
+            publish(before);
+        }
+        return;
+    case MessageEvent::Kind::Other:
+    case MessageEvent::Kind::Position:
+        return;
+    }
+}
+
+QString Inbox::settledKey(MessageEvent::Kind kind, const QJsonValue &identity)
+{
+    const QString id = identity.isDouble() ? QString::number(identity.toInteger()) : identity.toString();
+    return (kind == MessageEvent::Kind::Read ? u"read:"_s : u"deleted:"_s) + id;
+}
+
 bool Inbox::matchesFilters(const Message &message) const
 {
-    if (m_filters.unreadOnly && !message.isUnread()) {
+    return matchesFilters(message, ReadState::Counts);
+}
+
+bool Inbox::matchesFilters(const Message &message, ReadState readState) const
+{
+    if (readState == ReadState::Counts && m_filters.unreadOnly && !message.isUnread()) {
         return false;
     }
     if (!m_filters.level.isEmpty() && message.record().value(u"level") != QJsonValue(m_filters.level)) {

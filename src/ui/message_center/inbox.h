@@ -3,11 +3,13 @@
 #include "api/messageevent.h"
 #include "api/messagepage.h"
 #include "api/messagequery.h"
+#include "api/streamposition.h"
 #include "message_center/messagelistmodel.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 class ApiClient;
@@ -27,6 +29,14 @@ struct MessageFilters {
 // rules by which the stream's events change what is loaded. It fetches the
 // further pages itself; the first page comes from the screen's load, which
 // asks for the profile alongside it.
+//
+// Where the service says at which of the account's events a page was read,
+// the list stands at a position: it shows everything up to it, and an event
+// of the stream is applied only when it comes after it. A page answered
+// while events kept coming is joined to them the same way: the events that
+// came meanwhile are applied again on top of it when they are later than
+// the page. Without positions each event is applied once as it comes, and
+// again on a first page that lands after it (best effort).
 class Inbox : public QObject
 {
     Q_OBJECT
@@ -105,6 +115,10 @@ public:
     // filters, a read one changes its row, a deleted one goes.
     void apply(const MessageEvent &event);
     [[nodiscard]] bool matchesFilters(const Message &message) const;
+    // The current stream starts at `start`: when the list stands before it,
+    // what lies between is missing, and reloadNeeded() asks for a first page.
+    void streamStartsAt(StreamPosition start);
+    [[nodiscard]] std::optional<StreamPosition> position() const { return m_position; }
 
 Q_SIGNALS:
     void countersChanged();
@@ -115,8 +129,24 @@ Q_SIGNALS:
     void filtersChanged();
     void moreFiltersMarkedChanged();
     void noticeRequested(const QString &text, bool error);
+    // The list misses events the stream will not bring: load the first page.
+    void reloadNeeded();
+    void positionAdvanced();
 
 private:
+    // Whether the read state counts when an arrival is matched against the filters.
+    enum class ReadState { Counts, Ignored };
+    [[nodiscard]] bool matchesFilters(const Message &message, ReadState readState) const;
+    // Applies an event, by positions when both the list and it have one.
+    void applyEvent(const MessageEvent &event);
+    void applyPositioned(const MessageEvent &event);
+    void applyUnpositioned(const MessageEvent &event);
+    // What an event after `page`'s position changes of rows loaded with that page.
+    void bringUpToDate(const MessageEvent &event, const QSet<QJsonValue> &loadedWithPage);
+    void checkStreamCovered();
+    // Messages read or deleted here whose event may yet come: it then changes no counter again.
+    [[nodiscard]] static QString settledKey(MessageEvent::Kind kind, const QJsonValue &identity);
+
     // What the views read, taken before a change so that one change emits
     // each affected notification once, after the whole change is made.
     struct Snapshot {
@@ -139,6 +169,13 @@ private:
     void showRead(int row, const Message &message);
     void removeAt(int row);
 
+    // Where the list stands in the account's events; nothing without positions.
+    std::optional<StreamPosition> m_position;
+    std::optional<StreamPosition> m_streamStart;
+    // Events applied while the newest first page, or a next page, was on its way.
+    QList<MessageEvent> m_sinceLoad;
+    QList<MessageEvent> m_sinceLoadMore;
+    QSet<QString> m_settledHere;
     QPointer<ApiClient> m_api;
     MessageListModel m_messages;
     int m_total = 0;

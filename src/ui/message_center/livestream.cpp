@@ -1,35 +1,38 @@
 #include "message_center/livestream.h"
 
 #include "api/apiclient.h"
+#include "api/eventstreamreader.h"
 #include "app/appservices.h"
 #include "async/detachedtask.h"
 #include "async/ownedcoroutine.h"
-#include "async/signalwakeup.h"
 #include "logging/failuredescription.h"
 #include "logging/logcategories.h"
-
-#include <algorithm>
+#include "session/streamresumepoint.h"
 
 using namespace Qt::StringLiterals;
 
-// Each connection first opens the stream and waits until the service has
-// taken it, then reloads the first page, holding what the stream brings
-// meanwhile until the reload has landed: a message accepted around the
-// reload is in one or the other, never lost.
-// The stream is reopened 5 seconds after it fails or ends while the person is
-// signed in; a wake from suspend or a returning network reopens it at once,
-// since the old connection may be dead without having said so. The old
-// stream keeps reading until the reload has landed, so that an event already
-// on its way in is not thrown away with it. A reopened stream names the last
-// event seen, and a service that keeps its events sends what was missed first.
+// Each connection opens the stream and loads the first page at once: the
+// page says where in the account's events it was read and the stream where
+// it starts, and the inbox joins them there (see Inbox). The stream is
+// reopened 5 seconds after it fails or ends while the person is signed in,
+// or when the first page of a connection does not come; a wake from suspend
+// or a returning network reopens it at once, since the old connection may be
+// dead without having said so. The old stream keeps reading until the page
+// has landed, so that an event already on its way in is not thrown away with
+// it. A reopened stream names the last event handled, and a service that
+// keeps its events sends what was missed first.
 
-LiveStream::LiveStream(std::function<QCoro::Task<>()> reload, QObject *parent)
+LiveStream::LiveStream(std::function<QCoro::Task<bool>()> reload, QObject *parent)
     : QObject(parent)
     , m_reload(std::move(reload))
 {
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(reconnectDelay);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { startDetached(connectAndLoad(), "reconnecting the message stream"); });
+    // A wake and a returning network often come together: one reconnect for both.
+    m_reconnectSoon.setSingleShot(true);
+    m_reconnectSoon.setInterval(0);
+    connect(&m_reconnectSoon, &QTimer::timeout, this, [this] { startDetached(connectAndLoad(), "reconnecting the message stream"); });
     m_downTicker.setInterval(std::chrono::seconds(30));
     connect(&m_downTicker, &QTimer::timeout, this, &LiveStream::statusChanged);
 }
@@ -37,6 +40,7 @@ LiveStream::LiveStream(std::function<QCoro::Task<>()> reload, QObject *parent)
 LiveStream::~LiveStream()
 {
     m_reconnectTimer.stop();
+    m_reconnectSoon.stop();
     // Drops the listeners and with them the streams' connections.
     m_listener.reset();
     m_retiringListener.reset();
@@ -53,6 +57,10 @@ void LiveStream::start(AppServices *services)
     }
     if (services && services->notifications) {
         connect(services->notifications, &NotificationService::enabledChanged, this, &LiveStream::statusChanged);
+        connect(services->notifications, &NotificationService::registrationSettled, this, &LiveStream::statusChanged);
+    }
+    if (services && services->streamResumePoint) {
+        m_arrivals = ArrivalGate(services->streamResumePoint->load());
     }
     startDetached(connectAndLoad(), "starting the message center");
 }
@@ -61,43 +69,16 @@ QCoro::Task<> LiveStream::connectAndLoad()
 {
     QPointer<LiveStream> self(this);
     const int generation = ++m_generation;
-    const auto current = [&] { return self && generation == m_generation; };
     openStream(generation);
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.start(streamOpenLimit);
-    while (current() && m_settledGeneration < generation && limit.isActive()) {
-        SignalWakeup wakeup;
-        wakeup.onSignalOrGone(this, &LiveStream::attemptSettled);
-        wakeup.on(&limit, &QTimer::timeout);
-        co_await wakeup.wait();
-    }
-    if (!current()) {
+    const bool landed = co_await m_reload();
+    if (!self || generation != m_generation) {
         co_return;
     }
-    co_await m_reload();
-    if (!current()) {
-        co_return;
-    }
-    // The old stream has had the reload's time to hand over what it held.
+    // The old stream has had the page's time to hand over what it held.
     m_retiringListener.reset();
-    releaseHeld();
-}
-
-void LiveStream::releaseHeld()
-{
-    const QList<MessageEvent> held = m_arrivals.release();
-    const auto created = std::count_if(held.cbegin(), held.cend(), [](const MessageEvent &event) { return event.kind() == MessageEvent::Kind::Created; });
-    const bool summarise = created > catchUpSummaryAbove;
-    QPointer<LiveStream> self(this);
-    for (const MessageEvent &event : held) {
-        Q_EMIT arrived(event, summarise ? Announce::No : Announce::Yes);
-        if (!self) {
-            return;
-        }
-    }
-    if (summarise) {
-        Q_EMIT caughtUp(int(created));
+    if (!landed) {
+        qCDebug(lcUi) << "The first page did not come: the message stream reconnects";
+        breakOff(generation);
     }
 }
 
@@ -108,58 +89,106 @@ void LiveStream::reconnectNow()
     }
     qCDebug(lcUi) << "Woken from suspend or back online: the message stream reconnects now";
     m_reconnectTimer.stop();
-    startDetached(connectAndLoad(), "reconnecting the message stream");
+    m_reconnectSoon.start();
 }
 
 void LiveStream::openStream(int generation)
 {
     // A fresh stream makes a reconnect armed for the old one moot.
     m_reconnectTimer.stop();
+    m_reconnectSoon.stop();
     if (m_listener) {
         m_retiringListener = std::move(m_listener);
     }
-    m_arrivals.hold();
     ApiClient *api = m_services ? m_services->api : nullptr;
     if (!api) {
         return;
     }
-    qCDebug(lcUi) << "Opening the message stream" << (m_arrivals.lastEventId().isEmpty() ? "" : "after the last event seen");
+    m_arrivals.streamOpening();
+    qCDebug(lcUi) << "Opening the message stream" << (m_arrivals.resumeFrom().isEmpty() ? "" : "after the last event handled");
     auto opened = [this, generation] {
         if (generation == m_generation) {
             setLive(true);
-            settle(generation);
         }
     };
-    m_listener = std::make_unique<OwnedCoroutine>(listen(api->messageEvents(m_arrivals.lastEventId(), opened), generation));
+    m_listener = std::make_unique<OwnedCoroutine>(listen(api->messageEvents(m_arrivals.resumeFrom(), opened), generation));
 }
 
 OwnedCoroutine LiveStream::listen(QCoro::AsyncGenerator<MessageEvent> events, int generation)
 {
     // This frame belongs to m_listener (or m_retiringListener) and goes with
     // the stream object, so it never resumes after that is gone: no guard is
-    // needed after its waits.
+    // needed after its waits. What it emits may end this object, though.
+    QPointer<LiveStream> self(this);
     try {
         for (auto event = co_await events.begin(); event != events.end(); co_await ++event) {
-            if (m_arrivals.admit(*event)) {
-                Q_EMIT arrived(*event, Announce::Yes);
+            const auto source = generation == m_generation ? ArrivalGate::Source::Newest : ArrivalGate::Source::Retiring;
+            pass(m_arrivals.admit(*event, source), &*event);
+            if (!self) {
+                co_return;
             }
         }
         qCDebug(lcUi) << "The message stream ended";
+    } catch (const StreamFormatError &error) {
+        qCWarning(lcUi) << "The message stream sent an event it could not read:" << error.what();
+        // Passed over, so that the next stream does not replay it first again.
+        if (const std::optional<qint64> id = StreamPosition::parseId(error.streamId)) {
+            qCWarning(lcUi) << "The next stream resumes after event" << *id;
+            pass(m_arrivals.passOver(*id), nullptr);
+            if (!self) {
+                co_return;
+            }
+        }
     } catch (...) {
         qCDebug(lcUi).noquote() << "The message stream failed:" << describeFailure(std::current_exception());
     }
-    // A stream replaced meanwhile ends without consequence.
+    // A stream replaced meanwhile ends without consequence. This frame is
+    // the listener's own, so the listener stays until it is replaced.
     if (generation == m_generation) {
         setLive(false);
-        settle(generation);
         scheduleReconnect();
     }
 }
 
-void LiveStream::settle(int generation)
+void LiveStream::pass(const ArrivalGate::Admission &admission, const MessageEvent *event)
 {
-    m_settledGeneration = std::max(m_settledGeneration, generation);
-    Q_EMIT attemptSettled();
+    QPointer<LiveStream> self(this);
+    keepResumePoint();
+    if (admission.streamStart) {
+        Q_EMIT streamStarted(*admission.streamStart);
+    }
+    if (event && admission.toList && self) {
+        Q_EMIT arrived(*event);
+    }
+    for (const Message &message : admission.announce) {
+        if (!self) {
+            return;
+        }
+        Q_EMIT announced(message);
+    }
+    if (admission.summarised > 0 && self) {
+        // Each summary its own: one not yet seen is not replaced by the next.
+        Q_EMIT caughtUp(admission.summarised, u"tovana:summary:%1"_s.arg(++m_summaries));
+    }
+}
+
+void LiveStream::keepResumePoint()
+{
+    StreamResumePoint *point = m_services ? m_services->streamResumePoint : nullptr;
+    if (const std::optional<qint64> handled = m_arrivals.handledId(); point && handled) {
+        point->save(*handled);
+    }
+}
+
+void LiveStream::breakOff(int generation)
+{
+    if (generation != m_generation) {
+        return;
+    }
+    // Not called from the listener itself, whose frame this would end.
+    m_listener.reset();
+    setLive(false);
+    scheduleReconnect();
 }
 
 void LiveStream::scheduleReconnect()
@@ -202,7 +231,8 @@ LiveStream::Status LiveStream::status() const
         return Status::Reconnecting;
     }
     const NotificationService *notifications = m_services ? m_services->notifications : nullptr;
-    return notifications && !notifications->isEnabled() ? Status::NotificationsUnavailable : Status::Live;
+    // A registration still under way may yet succeed.
+    return notifications && !notifications->isEnabled() && !notifications->isRegistering() ? Status::NotificationsUnavailable : Status::Live;
 }
 
 QString LiveStream::title() const

@@ -20,11 +20,14 @@ template<typename T>
 class AsyncGenerator;
 }
 
-// The message center's realtime stream: it opens the stream, has the
-// screen reload once the service took it, and passes each event on exactly
-// once. It reopens the stream after a failure, a wake or a returning network,
-// and says whether new messages arrive as they come. It knows nothing of
-// the list: what an event changes is the inbox's business.
+// The message center's realtime stream: it opens the stream and has the
+// screen load the first page at the same time, then passes each event on
+// once, with the new messages to announce; the gate decides which. It
+// reopens the stream after a failure, a wake, a returning network or a first
+// page that did not come, and says whether new messages arrive as they come.
+// It knows nothing of the list: what an event changes is the inbox's
+// business. Where the service numbers its events, the last one handled is
+// kept across runs, so the next start announces what came meanwhile.
 class LiveStream : public QObject
 {
     Q_OBJECT
@@ -40,24 +43,18 @@ public:
     // stream is open and the list follows it, but the desktop shows nothing.
     enum class Status { Live, Reconnecting, NotificationsUnavailable };
     Q_ENUM(Status)
-    // Whether an arrival raises its own desktop notification.
-    enum class Announce { No, Yes };
-
     static constexpr std::chrono::seconds reconnectDelay{5};
     // A catch-up with more new messages than this raises one notification for all.
-    static constexpr int catchUpSummaryAbove = 3;
-    // How long a connection waits for the service to take the new stream
-    // before it reloads all the same.
-    static constexpr std::chrono::seconds streamOpenLimit{5};
+    static constexpr int catchUpSummaryAbove = ArrivalGate::summaryAbove;
 
-    // `reload` loads the first page afresh; it runs once per connection.
-    explicit LiveStream(std::function<QCoro::Task<>()> reload, QObject *parent = nullptr);
+    // `reload` loads the first page afresh, true when it came; it runs once per connection.
+    explicit LiveStream(std::function<QCoro::Task<bool>()> reload, QObject *parent = nullptr);
     ~LiveStream() override;
 
     // Opens the first connection; from then on the stream keeps itself open
     // while the person is signed in.
     void start(AppServices *services);
-    [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
+    [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive() || m_reconnectSoon.isActive(); }
     // How long until the pending reconnect; negative when none is pending.
     [[nodiscard]] std::chrono::milliseconds reconnectRemaining() const { return std::chrono::milliseconds(m_reconnectTimer.remainingTime()); }
 
@@ -66,30 +63,36 @@ public:
     [[nodiscard]] QString detail() const;
 
 Q_SIGNALS:
-    void arrived(const MessageEvent &event, LiveStream::Announce announce);
-    // A catch-up brought `count` new messages, each passed on without its own notification.
-    void caughtUp(int count);
+    // An event for the list.
+    void arrived(const MessageEvent &event);
+    // A new message to announce on its own.
+    void announced(const Message &message);
+    // A catch-up brought `count` new messages, announced together. `key`
+    // tells this summary from every other one.
+    void caughtUp(int count, const QString &key);
+    // The newest stream starts at this position of the account's events.
+    void streamStarted(StreamPosition start);
     void statusChanged();
-    // The newest stream was taken by the service, or failed.
-    void attemptSettled();
 
 private:
     QCoro::Task<> connectAndLoad();
     void reconnectNow();
     void openStream(int generation);
     OwnedCoroutine listen(QCoro::AsyncGenerator<MessageEvent> events, int generation);
-    void releaseHeld();
+    void pass(const ArrivalGate::Admission &admission, const MessageEvent *event);
+    void breakOff(int generation);
     void scheduleReconnect();
     void setLive(bool live);
-    void settle(int generation);
+    void keepResumePoint();
     [[nodiscard]] bool isSignedIn() const;
 
-    std::function<QCoro::Task<>()> m_reload;
+    std::function<QCoro::Task<bool>()> m_reload;
     QPointer<AppServices> m_services;
     QTimer m_reconnectTimer;
+    QTimer m_reconnectSoon;
     // Numbers each connection; only the newest one counts.
     int m_generation = 0;
-    int m_settledGeneration = 0; // the newest connection whose stream opened or failed
+    int m_summaries = 0;
     // The stream's listener; dropping it closes the stream.
     std::unique_ptr<OwnedCoroutine> m_listener;
     // The stream before a reconnect, read until the reload has landed.

@@ -9,11 +9,14 @@ using namespace Qt::StringLiterals;
 namespace
 {
 // What one body yields: each event as "type {compact json}", then the error, if any.
-// Each event's stream id and the reader's last id at the end go alongside.
+// Each event's stream id (with its part, "id/part", after the first under an
+// id), the position marks and the reader's last id at the end go alongside.
 struct Outcome {
     QStringList events;
     QString error;
+    QString errorId;
     QStringList ids;
+    QStringList marks;
     QString lastId;
 };
 
@@ -25,8 +28,12 @@ QString render(const MessageEvent &event)
 void drain(EventStreamReader &reader, Outcome &outcome)
 {
     while (const std::optional<MessageEvent> event = reader.next()) {
+        if (event->kind() == MessageEvent::Kind::Position) {
+            outcome.marks.append(event->streamId);
+            continue;
+        }
         outcome.events.append(render(*event));
-        outcome.ids.append(event->streamId);
+        outcome.ids.append(event->part == 0 ? event->streamId : event->streamId + u'/' + QString::number(event->part));
     }
 }
 
@@ -48,6 +55,7 @@ Outcome replay(QByteArrayView body, const QList<qsizetype> &cuts)
         drain(reader, outcome);
     } catch (const StreamFormatError &error) {
         outcome.error = QString::fromUtf8(error.what());
+        outcome.errorId = error.streamId;
     }
     outcome.lastId = reader.lastEventId();
     return outcome;
@@ -151,6 +159,8 @@ private Q_SLOTS:
     void readsTheSameAtEveryChunking();
     void keepsTheLastEventIdAtEveryChunking_data();
     void keepsTheLastEventIdAtEveryChunking();
+    void marksPositionsAndWhereABodyBroke_data();
+    void marksPositionsAndWhereABodyBroke();
     void deliversEachLineAsSoonAsItEnds();
     void failsALineAsSoonAsItOutgrowsTheLimit();
 };
@@ -250,7 +260,10 @@ void TestEventStreamReader::readsTheSameAtEveryChunking()
         const Outcome outcome = replay(body, cuts);
         const bool errorMatches = error.isEmpty() ? outcome.error.isEmpty() : outcome.error.contains(error);
         if (outcome.events != events || !errorMatches) {
-            QFAIL(qPrintable(u"%1: got %2; expected %3"_s.arg(how, shown(outcome), shown({events, error, {}, {}}))));
+            Outcome expected;
+            expected.events = events;
+            expected.error = error;
+            QFAIL(qPrintable(u"%1: got %2; expected %3"_s.arg(how, shown(outcome), shown(expected))));
         }
     };
     for (const qsizetype size : chunkSizes(body)) {
@@ -277,8 +290,11 @@ void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking_data()
     QTest::addRow("each event its own") << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message.read\ndata: {}\n\n")
                                         << QStringList{u"1"_s, u"2"_s} << u"2"_s;
     QTest::addRow("an id after the event's lines still belongs to it") << QByteArray("event: message\ndata: {}\nid: 4\n\n") << QStringList{QString()} << u"4"_s;
-    QTest::addRow("an id lasts until the next") << QByteArray("id: 5\nevent: message\ndata: {}\n\nevent: message.read\ndata: {}\n\n")
-                                                << QStringList{u"5"_s, u"5"_s} << u"5"_s;
+    QTest::addRow("an id lasts until the next, each event a part of it")
+        << QByteArray("id: 5\nevent: message\ndata: {}\n\nevent: message.read\ndata: {}\n\n") << QStringList{u"5"_s, u"5/1"_s} << u"5"_s;
+    QTest::addRow("two data lines under one id are two parts")
+        << QByteArray("id: 6\nevent: message.deleted\ndata: {}\ndata: {}\n\nid: 7\nevent: message\ndata: {}\n\n") << QStringList{u"6"_s, u"6/1"_s, u"7"_s}
+        << u"7"_s;
     QTest::addRow("an event of another name counts at its empty line") << QByteArray("id: 8\nevent: ping\ndata: {}\n\n") << QStringList() << u"8"_s;
     QTest::addRow("an id whose event has not ended is not taken yet")
         << QByteArray("id: 1\nevent: message\ndata: {}\n\nid: 2\nevent: message\n") << QStringList{u"1"_s} << u"1"_s;
@@ -302,6 +318,37 @@ void TestEventStreamReader::keepsTheLastEventIdAtEveryChunking()
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
         QCOMPARE(outcome.ids, ids);
         QCOMPARE(outcome.lastId, lastId);
+    }
+}
+
+void TestEventStreamReader::marksPositionsAndWhereABodyBroke_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("errorId"); // the id in force at a malformed line
+
+    // How a stream of the local service starts and ends its catch-up.
+    QTest::addRow("where a stream starts") << QByteArray("id: 12\n: connected\n\n") << QStringList{u"12"_s} << QString();
+    QTest::addRow("a replay between two marks") << QByteArray("id: 3\n: connected\n\nid: 4\nevent: message\ndata: {}\n\nid: 4\n\n")
+                                                << QStringList{u"3"_s, u"4"_s} << QString();
+    QTest::addRow("an event is no mark") << QByteArray("id: 5\nevent: message\ndata: {}\n\n") << QStringList() << QString();
+    QTest::addRow("nor an empty line without an id") << QByteArray(": connected\n\n\n") << QStringList() << QString();
+    QTest::addRow("an ignored event moves the position") << QByteArray("id: 8\nevent: ping\ndata: {}\n\n") << QStringList{u"8"_s} << QString();
+    QTest::addRow("a malformed event names its id") << QByteArray("id: 9\nevent: message\ndata: {oops}\n\n") << QStringList() << u"9"_s;
+    QTest::addRow("malformed text names the id in force") << QByteArray("id: 2\n\nevent: message\ndata: \xff\n\n") << QStringList{u"2"_s} << u"2"_s;
+}
+
+void TestEventStreamReader::marksPositionsAndWhereABodyBroke()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, errorId);
+
+    for (const qsizetype size : chunkSizes(body)) {
+        const Outcome outcome = replay(body, cutsEvery(size, body.size()));
+        QCOMPARE(outcome.marks, marks);
+        QCOMPARE(outcome.errorId, errorId);
+        QCOMPARE(outcome.error.isEmpty(), errorId.isEmpty());
     }
 }
 

@@ -201,7 +201,7 @@ void TestNotificationService::aMessageDuringRegistrationWaitsForTheAnswer()
     NotificationService service(&platform, [](const QString &) {});
     QCoro::Task<> registering = service.initialize();
     QCoro::Task<> message = service.showMessage(Message(record(R"({"id": "m-1"})")));
-    QCoro::Task<> summary = service.showSummary(5);
+    QCoro::Task<> summary = service.showSummary(5, u"tovana:summary:1"_s);
     QTest::qWait(20);
     QVERIFY(platform.shown.isEmpty());
 

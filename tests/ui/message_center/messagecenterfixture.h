@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <optional>
 
 namespace MessageCenterRoutes
 {
@@ -58,16 +59,20 @@ struct PageCounters {
     int unreadTotal = 0;
 };
 
-inline FakeService::Answer pageAnswer(const QList<QJsonObject> &items, const PageCounters &counters)
+// `eventId`: the account's event the page was read at, from a service that says so.
+inline FakeService::Answer pageAnswer(const QList<QJsonObject> &items, const PageCounters &counters, std::optional<qint64> eventId = std::nullopt)
 {
     QJsonArray data;
     for (const QJsonObject &item : items) {
         data.append(item);
     }
-    const QJsonObject meta{{QStringLiteral("page"), counters.page},
-                           {QStringLiteral("total"), counters.total},
-                           {QStringLiteral("all_total"), counters.allTotal},
-                           {QStringLiteral("unread_total"), counters.unreadTotal}};
+    QJsonObject meta{{QStringLiteral("page"), counters.page},
+                     {QStringLiteral("total"), counters.total},
+                     {QStringLiteral("all_total"), counters.allTotal},
+                     {QStringLiteral("unread_total"), counters.unreadTotal}};
+    if (eventId) {
+        meta.insert(QStringLiteral("event_id"), QString::number(*eventId));
+    }
     return FakeService::json(200, {{QStringLiteral("data"), data}, {QStringLiteral("meta"), meta}});
 }
 
@@ -119,10 +124,10 @@ struct MessageCenterFixture {
     ~MessageCenterFixture() { stop(); }
 
     // Scripts the answers of the first load: the profile and one page.
-    void serveFirstPage(const QList<QJsonObject> &items, const PageCounters &counters)
+    void serveFirstPage(const QList<QJsonObject> &items, const PageCounters &counters, std::optional<qint64> eventId = std::nullopt)
     {
         f.service.script("GET", MessageCenterRoutes::me, profileAnswer());
-        f.service.script("GET", MessageCenterRoutes::messages, pageAnswer(items, counters));
+        f.service.script("GET", MessageCenterRoutes::messages, pageAnswer(items, counters, eventId));
     }
 
     // Makes the state without waiting for anything.

@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(state.inbox()->total(), 3);
 
         // The retry clears the error at once: the earlier content is back before the answer.
-        QCoro::Task<> retry = state.load();
+        QCoro::Task<bool> retry = state.load();
         QCOMPARE(state.view(), HomePageState::View::Ready);
         awaitTask(std::move(retry));
         QCOMPARE(idsOf(*state.inbox()->messages()), QStringList{u"4"_s});
@@ -184,7 +184,7 @@ private Q_SLOTS:
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
 
-        QCoro::Task<> older = state.load();
+        QCoro::Task<bool> older = state.load();
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
         state.inbox()->setQueryText(u"周报"_s);
         awaitTask(state.applyTextFilters());

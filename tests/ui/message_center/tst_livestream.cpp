@@ -171,8 +171,6 @@ private Q_SLOTS:
             QCOMPARE(inserted.at(0).at(1).toInt(), 0);
             QCOMPARE(model.at(0).record(), data);
         }
-        // Every created event is announced, whether it was listed or not.
-        QTRY_COMPARE(fx.desktop.shown.size(), type == u"message.created"_s ? 1 : 0);
     }
 
     void arrivalFilter_data()
@@ -320,10 +318,9 @@ private Q_SLOTS:
         QTest::qWait(static_cast<int>(remaining.count() - 300 - waited.elapsed()));
         QCOMPARE(fx.requestsTo(Routes::stream), 1);
         QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::stream), 2, 1500);
-        // The reconnect asked for the stream, loaded once it had failed, and
-        // its failure armed the timer once more.
+        // The reconnect asked for the stream and the first page together, and
+        // the stream's failure armed the timer once more.
         QTRY_COMPARE(fx.requestsTo(Routes::me), 4);
-        QCOMPARE_LT(lastRequestTo(fx.f.service, Routes::stream), lastRequestTo(fx.f.service, Routes::me));
         QTRY_VERIFY(state.liveStream()->isReconnectPending());
         QTest::qWait(200);
         QCOMPARE(fx.requestsTo(Routes::stream), 2);
@@ -376,8 +373,8 @@ private Q_SLOTS:
         QTest::addRow("network back: a stream that looks fine is replaced") << Nudge::NetworkBack << false << 1;
         QTest::addRow("woken while the 5 s reconnect waits") << Nudge::Wake << true << 1;
         QTest::addRow("network back while the 5 s reconnect waits") << Nudge::NetworkBack << true << 1;
-        // The second replaces the first before it reloads: one reload.
-        QTest::addRow("both at once: the later one reloads") << Nudge::Both << false << 2;
+        // Told twice at once, it reconnects once.
+        QTest::addRow("both at once: one reconnect") << Nudge::Both << false << 1;
     }
 
     void wakingOrTheNetworkReturningReconnectsAtOnce()
@@ -404,13 +401,11 @@ private Q_SLOTS:
         nudge(fx, what);
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
         QCOMPARE_LT(waited.elapsed(), std::chrono::milliseconds(LiveStream::reconnectDelay).count());
-        // Connected first, then loaded; the old streams are closed once the
+        // Connected and loaded together; the old streams are closed once the
         // load has landed, and nothing else is armed.
-        QCOMPARE(fx.requestsTo(Routes::stream), 1 + streams);
+        QTRY_COMPARE(fx.requestsTo(Routes::stream), 1 + streams);
         QTRY_COMPARE(fx.requestsTo(Routes::me), 2);
-        const qsizetype stream = lastRequestTo(fx.f.service, Routes::stream);
-        QCOMPARE_GE(stream, before);
-        QCOMPARE_LT(stream, lastRequestTo(fx.f.service, Routes::messages));
+        QCOMPARE_GE(lastRequestTo(fx.f.service, Routes::stream), before);
         if (!streamBroke) {
             QTRY_COMPARE(closed.count(), streams);
         }
@@ -430,21 +425,23 @@ private Q_SLOTS:
         fx.serveFirstPage({}, {});
         fx.create();
         QVERIFY(fx.start());
-        fx.f.service.pushToStreams("id: 7\n" + streamEvent("message.created", json(R"({"id": "1"})")) + "id: 8\n: a comment\n\n");
+        fx.f.service.pushToStreams("id: 7\n" + streamEvent("message.created", json(R"({"id": "1"})")) + "id: 8\n: a comment\n\nid: 9\n");
         QTRY_COMPARE(fx.desktop.shown.size(), 1);
 
         fx.systemResume.wake();
         QTRY_COMPARE(fx.requestsTo(Routes::stream), 2);
         const QList<FakeService::Request> streams = fx.f.service.requestsTo(Routes::stream);
         QVERIFY(!streams.at(0).headers.contains("last-event-id"));
-        // The comment's id was never handed over: the event's is the last seen.
-        QCOMPARE(streams.at(1).headers.value("last-event-id"), QByteArray("7"));
+        // An id ended by an empty line moves the stream on without an event;
+        // one whose block has not ended does not yet.
+        QCOMPARE(streams.at(1).headers.value("last-event-id"), QByteArray("8"));
     }
 
     // A message accepted while the reload runs comes on the new stream; the
-    // reload's page may hold it already or not. Either way it is listed and
-    // counted once and announced once, though the old stream, still
-    // reading, brings it too.
+    // reload's page may hold it already or not. From a service that numbers
+    // no events, it is listed at once, and once more on the page when that
+    // lands: listed and counted once either way, and announced once, though
+    // the old stream, still reading, brings it too.
     void anArrivalDuringTheReloadLandsOnce_data()
     {
         QTest::addColumn<bool>("inThePage");
@@ -471,9 +468,7 @@ private Q_SLOTS:
         fx.systemResume.wake();
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
         fx.f.service.pushToStreams(streamEvent("message.created", json(R"({"id": "3", "title": "新"})")));
-        QTest::qWait(100);
-        // Held until the reload has landed.
-        QCOMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"1"_s, u"2"_s}));
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
 
         fx.f.service.releaseHeld();
         QTRY_COMPARE(idsOf(*state.inbox()->messages()), (QStringList{u"3"_s, u"1"_s, u"2"_s}));
@@ -498,9 +493,10 @@ private Q_SLOTS:
         QTRY_COMPARE(fx.desktop.shown.size(), 1);
     }
 
-    // Replayed after a reconnect, a handful of new messages are announced
-    // one by one; more come as one summary. Rows the reload already listed
-    // are not added again.
+    // Replayed after a reconnect, between the mark the stream starts with
+    // and the one that ends its catch-up, a handful of new messages are
+    // announced one by one; more come as one summary of its own. Rows the
+    // reload already listed are not added again.
     void aCatchUpOfManyIsSummarised_data()
     {
         QTest::addColumn<int>("missed");
@@ -515,24 +511,29 @@ private Q_SLOTS:
         QFETCH(int, missed);
         QFETCH(QStringList, titles);
         MessageCenterFixture fx;
-        fx.serveFirstPage({}, {});
+        fx.serveFirstPage({}, {}, 1);
         QList<QJsonObject> missedRecords;
-        QByteArray replay;
+        QByteArray replay = "id: 1\n: connected\n\n";
         for (int n = missed; n >= 1; --n) {
             missedRecords.append(json(qPrintable(u"{\"id\": \"%1\", \"source_name\": \"来源\", \"title\": \"消息 %1\"}"_s.arg(n))));
         }
         for (int n = 1; n <= missed; ++n) {
             replay += "id: " + QByteArray::number(n + 1) + "\n" + streamEvent("message.created", missedRecords.at(missed - n));
         }
-        FakeService::Answer page = pageAnswer(missedRecords, {.total = missed, .allTotal = missed, .unreadTotal = missed});
+        replay += "id: " + QByteArray::number(missed + 1) + "\n\n";
+        FakeService::Answer page = pageAnswer(missedRecords, {.total = missed, .allTotal = missed, .unreadTotal = missed}, missed + 1);
         page.held = true;
         fx.f.service.script("GET", Routes::messages, page);
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
+        fx.f.service.pushToStreams("id: 1\n: connected\n\n");
+        QTest::qWait(50);
         fx.f.service.endStreams();
         QTRY_VERIFY(state.liveStream()->isReconnectPending());
 
         QTRY_COMPARE_WITH_TIMEOUT(fx.requestsTo(Routes::messages), 2, 8000);
+        QTRY_COMPARE(fx.requestsTo(Routes::stream), 2);
+        QCOMPARE(fx.f.service.requestsTo(Routes::stream).at(1).headers.value("last-event-id"), QByteArray("1"));
         fx.f.service.pushToStreams(replay);
         QTest::qWait(100);
         fx.f.service.releaseHeld();
