@@ -23,8 +23,8 @@ constexpr int maxFilterLength = 200;
 // nothing, so that one message or event has one address.
 std::optional<qint64> canonicalId(const QString &text)
 {
-    const bool canonical = !text.isEmpty() && text.size() <= 18 && text.at(0) != u'0'
-        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool canonical
+        = !text.isEmpty() && text.size() <= 18 && text.at(0) != u'0' && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!canonical)
         return std::nullopt;
     return text.toLongLong();
@@ -110,7 +110,11 @@ HttpReply MessageApi::list(const HttpRequest &request)
     for (const Message &message : result.items)
         items.append(message.toJson());
     const QJsonObject meta{
-        {u"page"_s, page}, {u"page_size"_s, pageSize}, {u"total"_s, result.total}, {u"all_total"_s, result.allTotal}, {u"unread_total"_s, result.unreadTotal},
+        {u"page"_s, page},
+        {u"page_size"_s, pageSize},
+        {u"total"_s, result.total},
+        {u"all_total"_s, result.allTotal},
+        {u"unread_total"_s, result.unreadTotal},
         {u"event_id"_s, QString::number(position)},
     };
     return {200, {{u"data"_s, items}, {u"meta"_s, meta}}};
@@ -126,7 +130,9 @@ std::optional<HttpReply> MessageApi::stream(const HttpRequest &request)
         throw ApiError::tooMany(u"实时连接过多，请关闭其他连接后重试"_s);
     // The id of the last event the client saw, sent by a client that
     // reconnects; the header's surrounding blanks are not part of it.
-    const std::optional<qint64> lastEventId = canonicalId(QString::fromLatin1(request.header("last-event-id").trimmed()));
+    // "0" is where an account without events stands.
+    const QString named = QString::fromLatin1(request.header("last-event-id").trimmed());
+    const std::optional<qint64> lastEventId = named == u"0"_s ? std::optional<qint64>(0) : canonicalId(named);
     m_events.open(session.accountId, session.sessionId, request.socket, lastEventId);
     return std::nullopt;
 }

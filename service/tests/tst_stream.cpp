@@ -296,9 +296,8 @@ void StreamTest::resumingReplaysWhatFollowsThenGoesLive()
 void StreamTest::streamsAndPagesNameTheirPosition()
 {
     Fixture fixture;
-    const auto pagePosition = [&] {
-        return fixture.server.get(u"/api/v1/messages"_s, fixture.owner.accessToken).json.value(u"meta"_s).toObject().value(u"event_id"_s).toString();
-    };
+    const auto pagePosition
+        = [&] { return fixture.server.get(u"/api/v1/messages"_s, fixture.owner.accessToken).json.value(u"meta"_s).toObject().value(u"event_id"_s).toString(); };
     // Before any event: position 0, for the page and a new stream alike.
     QCOMPARE(pagePosition(), u"0"_s);
     auto first = fixture.open(fixture.owner.accessToken);
@@ -329,6 +328,12 @@ void StreamTest::streamsAndPagesNameTheirPosition()
     QVERIFY(resumed->waitUntilOpen());
     QVERIFY(resumed->next() && resumed->next());
     QTRY_COMPARE(resumed->positions(), (QStringList{ids.first(), ids.last()}));
+
+    // An account's history starts after 0.
+    auto fromTheStart = fixture.resume(fixture.owner.accessToken, "0");
+    QVERIFY(fromTheStart->waitUntilOpen());
+    QVERIFY(fromTheStart->next() && fromTheStart->next() && fromTheStart->next());
+    QTRY_COMPARE(fromTheStart->positions(), (QStringList{u"0"_s, ids.last()}));
 
     // One that cannot pick up says where it starts instead.
     auto lost = fixture.resume(fixture.owner.accessToken, "9000");
@@ -499,7 +504,6 @@ void StreamTest::unknownIdSendsNothingOld_data()
     QTest::addColumn<QByteArray>("lastEventId");
     QTest::addRow("never issued") << "<next>"_ba;
     QTest::addRow("far beyond") << "9000000000000000"_ba;
-    QTest::addRow("zero") << "0"_ba;
     QTest::addRow("empty") << ""_ba;
     QTest::addRow("negative") << "-<first>"_ba;
     QTest::addRow("plus sign") << "+<first>"_ba;
