@@ -1,60 +1,35 @@
-#include "api/apiclient.h"
-#include "app/appservices.h"
-#include "awaittask.h"
 #include "chaosproxy.h"
-#include "fakeplatform.h"
-#include "localservice.h"
-#include "message_center/homepagestate.h"
-#include "notifications/notificationservice.h"
-#include "session/session.h"
+#include "livemessagecenter.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRandomGenerator>
-#include <QSignalSpy>
-#include <QTest>
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int messagesSent = 200;
 constexpr auto sendEvery = std::chrono::milliseconds(150);
 constexpr quint32 seed = 20261216;
 
-// One signed-in client of the demo account: its session and service client.
-struct Client {
-    MemoryCredentialStore store;
-    MemoryPreferencesStore preferences;
-    FakeClock clock;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<ApiClient> api;
-
-    bool signIn(const QUrl &baseUrl)
-    {
-        session = awaitTask(Session::load(&store, &preferences, &clock));
-        api = std::make_unique<ApiClient>(session.get(), baseUrl);
-        awaitTask(api->login(ApiClient::LoginMode::SignIn, u"demo"_s, u"tovana-demo-2024"_s));
-        return session->isSignedIn();
-    }
+// One stretch of the run: messages keep coming while `misbehave` does what a
+// network, a laptop or another device does to the client, told how far into
+// the stretch it is; then all is well again and the client must agree with
+// the service.
+struct Stretch {
+    QString name;
+    int messages;
+    std::function<void(qint64 elapsedMs)> misbehave;
 };
-
-QStringList idsOf(const QList<Message> &messages)
-{
-    QStringList ids;
-    for (const Message &message : messages) {
-        ids.append(message.id());
-    }
-    return ids;
-}
 }
 
 // The message center against the real service through a proxy that cuts,
-// stalls and refuses its connections while messages keep coming and the
-// machine wakes: nothing is lost, nothing is announced twice.
+// stalls and refuses its connections while messages keep coming: with a
+// level filter on, with reads and deletions on another device during an
+// outage, with a reload that hangs, with wakes and with a restart. At every
+// quiet point the first page and the counters equal the service's; at the
+// end every message was announced once, on its own or in a summary.
 class StreamChaosTest : public QObject
 {
     Q_OBJECT
@@ -69,106 +44,127 @@ private Q_SLOTS:
         QUrl proxied = service.baseUrl();
         proxied.setPort(proxy.port());
 
-        Client client;
+        LiveMessageCenter client;
         QVERIFY(client.signIn(proxied));
-        // A short heartbeat period, so that a stall outlasts the silence limit within the run.
-        client.api->setHeartbeatPeriod(std::chrono::seconds(2));
-        FakeDesktopNotifications desktop;
-        NotificationService notifications(&desktop, [](const QString &) {});
-        awaitTask(notifications.initialize());
-        FakeSystemResume resume;
-        FakeNetworkReachability network;
-        AppServices services;
-        services.api = client.api.get();
-        services.session = client.session.get();
-        services.notifications = &notifications;
-        services.systemResume = &resume;
-        services.networkReachability = &network;
-        HomePageState state;
-        state.setServices(&services);
-        state.componentComplete();
-        QTRY_COMPARE_WITH_TIMEOUT(state.liveStream()->status(), LiveStream::Status::Live, 10000);
-        QTRY_VERIFY(!state.inbox()->isLoading());
-
-        // The sender goes to the service directly, past the proxy.
-        QNetworkAccessManager sender;
-        QStringList accepted;
-        int answered = 0;
-        QTimer sending;
-        sending.setInterval(sendEvery);
-        int sent = 0;
-        connect(&sending, &QTimer::timeout, this, [&] {
-            if (sent == messagesSent) {
-                sending.stop();
-                return;
-            }
-            QNetworkRequest request(QUrl(service.baseUrl().toString() + u"/api/v1/notifications"_s));
-            request.setRawHeader("Authorization", "Bearer " + service.demoApplication(u"sender_key"_s).toUtf8());
-            request.setRawHeader("Content-Type", "application/json");
-            const QJsonObject body{{u"account"_s, service.demoAccount(u"account"_s)}, {u"title"_s, u"第 %1 条"_s.arg(++sent)}, {u"body"_s, u"混乱测试"_s}};
-            QNetworkReply *reply = sender.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-            connect(reply, &QNetworkReply::finished, this, [&, reply] {
-                reply->deleteLater();
-                ++answered;
-                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201) {
-                    accepted.append(QJsonDocument::fromJson(reply->readAll())[u"data"_s][u"id"_s].toString());
-                }
-            });
-        });
-
-        // The misbehaviour, on a schedule drawn from a fixed seed: cuts every
-        // 3 to 6 seconds, one stall past the silence limit, three wakes.
+        // Short periods, so that a stall outlasts the silence limit and a
+        // hung page its time limit within the run.
+        client.device.api->setHeartbeatPeriod(std::chrono::seconds(1));
+        client.device.api->setAnswerLimit(std::chrono::seconds(2));
+        QVERIFY(client.start());
+        ServiceTruth truth;
+        QVERIFY(truth.signIn(service.baseUrl()));
+        DemoSender sender(service);
         QRandomGenerator random(seed);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 nextCut = 3000 + random.bounded(3000);
-        const qint64 stallFrom = 12000;
-        const qint64 stallUntil = 20000;
-        QList<qint64> wakesAt{6500, 23000, 29000};
-        QList<qint64> catchUps;
-        sending.start();
-        while (answered < messagesSent || clock.elapsed() < 31000) {
-            QTest::qWait(50);
-            const qint64 now = clock.elapsed();
-            proxy.setStalled(now >= stallFrom && now < stallUntil);
-            if (now >= nextCut && (now < stallFrom || now >= stallUntil)) {
-                proxy.cutAll();
-                // Now and then the next attempt is refused too.
-                proxy.setRefusing(random.bounded(3) == 0);
-                nextCut = now + 3000 + random.bounded(3000);
-            } else if (now >= nextCut - 2500) {
-                proxy.setRefusing(false);
-            }
-            if (!wakesAt.isEmpty() && now >= wakesAt.constFirst()) {
-                wakesAt.removeFirst();
-                QElapsedTimer caughtUp;
-                caughtUp.start();
-                QSignalSpy refreshing(state.inbox(), &Inbox::loadingChanged);
-                resume.wake();
-                // Caught up: the new stream is open and its reload has landed.
-                if (QTest::qWaitFor([&] { return refreshing.count() >= 2 && !state.inbox()->isLoading(); }, 15000)) {
-                    catchUps.append(caughtUp.elapsed());
-                }
-            }
-            QVERIFY2(now < 90000, "the run did not end");
-        }
-        proxy.setStalled(false);
-        proxy.setRefusing(false);
-        QCOMPARE(accepted.size(), messagesSent);
 
-        // The truth, from the service directly.
-        Client truthReader;
-        QVERIFY(truthReader.signIn(service.baseUrl()));
-        const MessagePage truth = awaitTask(truthReader.api->messages({}));
-        QTRY_VERIFY_WITH_TIMEOUT(idsOf(state.inbox()->messages()->messages()) == idsOf(truth.items) && state.inbox()->allTotal() == truth.allTotal
-                                     && state.inbox()->unreadTotal() == truth.unreadTotal,
-                                 30000);
+        QList<qint64> catchUps;
+        const auto wake = [&] {
+            QElapsedTimer caughtUp;
+            caughtUp.start();
+            QSignalSpy refreshing(&client.inbox(), &Inbox::loadingChanged);
+            client.resume.wake();
+            if (QTest::qWaitFor([&] { return refreshing.count() >= 2 && !client.inbox().isLoading(); }, 15000)) {
+                catchUps.append(caughtUp.elapsed());
+            }
+        };
+        // Cuts at random moments, the next attempt now and then refused too.
+        const auto cutsEvery = [&](int fromMs, int spreadMs) {
+            return [&, fromMs, spreadMs, next = qint64(fromMs + random.bounded(spreadMs))](qint64 elapsed) mutable {
+                if (elapsed >= next) {
+                    proxy.cutAll();
+                    proxy.setRefusing(random.bounded(3) == 0);
+                    next = elapsed + fromMs + random.bounded(spreadMs);
+                } else if (elapsed >= next - 1000) {
+                    proxy.setRefusing(false);
+                }
+            };
+        };
+        const QList<Stretch> stretches{
+            {u"cuts"_s, 40, cutsEvery(1500, 1500)},
+            {u"a stall past the silence limit"_s, 30, [&](qint64 elapsed) { proxy.setStalled(elapsed >= 500 && elapsed < 4000); }},
+            {u"an outage with a level filter on and reads and deletions elsewhere"_s, 30,
+             [&, done = false](qint64 elapsed) mutable {
+                 if (!done) {
+                     done = true;
+                     awaitTask(client.state->setLevelFilter(u"error"_s));
+                     proxy.setRefusing(true);
+                     proxy.cutAll();
+                     const MessagePage unread = awaitTask(truth.reader.api->messages({.unreadOnly = true}));
+                     awaitTask(truth.reader.api->markRead(unread.items.at(1).id()));
+                     awaitTask(truth.reader.api->deleteMessage(unread.items.at(3).id()));
+                 }
+                 proxy.setRefusing(elapsed < 3000);
+             }},
+            {u"wakes"_s, 25,
+             [&, wakes = QList<qint64>{800, 2500}](qint64 elapsed) mutable {
+                 if (!wakes.isEmpty() && elapsed >= wakes.constFirst()) {
+                     wakes.removeFirst();
+                     wake();
+                 }
+             }},
+            {u"a reload that hangs after a wake"_s, 25,
+             [&, woken = false](qint64 elapsed) mutable {
+                 if (!woken && elapsed >= 500) {
+                     woken = true;
+                     proxy.setStalled(true);
+                     client.resume.wake();
+                 }
+                 if (elapsed >= 3000) {
+                     proxy.setStalled(false);
+                 }
+             }},
+            {u"a restart with messages sent while the client is not running"_s, 25,
+             [&, stopped = false](qint64 elapsed) mutable {
+                 if (!stopped) {
+                     stopped = true;
+                     client.stop();
+                 }
+                 if (elapsed >= 2500 && !client.state) {
+                     QVERIFY(client.start());
+                 }
+             }},
+            {u"cuts with the filters cleared"_s, 25,
+             [&, cleared = false, cuts = cutsEvery(1200, 1200)](qint64 elapsed) mutable {
+                 if (!cleared) {
+                     cleared = true;
+                     awaitTask(client.state->clearFilters());
+                 }
+                 cuts(elapsed);
+             }},
+        };
+
+        QStringList accepted;
+        QList<qint64> quietAfter;
+        for (const Stretch &stretch : stretches) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            for (int n = 0; n < stretch.messages; ++n) {
+                const QString level = random.bounded(3) == 0 ? u"error"_s : u"info"_s;
+                const QString id = sender.send(u"第 %1 条"_s.arg(accepted.size() + 1), level);
+                QVERIFY2(!id.isEmpty(), qPrintable(stretch.name));
+                accepted.append(id);
+                QTest::qWait(int(sendEvery.count()));
+                stretch.misbehave(elapsed.elapsed());
+            }
+            // All is well again: the client is told the network is back.
+            proxy.setStalled(false);
+            proxy.setRefusing(false);
+            QElapsedTimer quiet;
+            quiet.start();
+            client.network.comeBack();
+            QString difference;
+            QVERIFY2(QTest::qWaitFor([&] { return (difference = truth.differences(client.inbox())).isEmpty(); }, 15000),
+                     qPrintable(stretch.name + u": "_s + difference));
+            quietAfter.append(quiet.elapsed());
+            QTRY_COMPARE_WITH_TIMEOUT(client.state->liveStream()->status(), LiveStream::Status::Live, 10000);
+            QTest::qWait(300);
+            QVERIFY2((difference = truth.differences(client.inbox())).isEmpty(), qPrintable(stretch.name + u", a moment later: "_s + difference));
+        }
 
         // Every message announced once, on its own or in a summary.
         QTest::qWait(500);
         QHash<QString, int> announced;
         int summarised = 0;
-        for (const DesktopNotification &notification : std::as_const(desktop.shown)) {
+        for (const DesktopNotification &notification : std::as_const(client.desktop.shown)) {
             if (notification.payload.startsWith(u"tovana:summary:"_s)) {
                 summarised += notification.title.section(u' ', 0, 0).toInt();
             } else {
@@ -177,10 +173,15 @@ private Q_SLOTS:
         }
         const auto twice = std::count_if(announced.cbegin(), announced.cend(), [](int times) { return times > 1; });
         const auto once = std::count_if(accepted.cbegin(), accepted.cend(), [&](const QString &id) { return announced.value(id) == 1; });
-        const qsizetype missed = messagesSent - once - summarised;
+        const qsizetype missed = accepted.size() - once - summarised;
         std::sort(catchUps.begin(), catchUps.end());
-        qInfo().noquote() << u"sent %1, first page and counters as the service's, announced once %2, in summaries %3, twice %4, missed %5; "
-                             u"%6 cuts; wake to caught up %7 ms (median of %8)"_s.arg(messagesSent)
+        std::sort(quietAfter.begin(), quietAfter.end());
+        qInfo().noquote() << u"sent %1 in %2 stretches, first page and counters as the service's at every quiet point (median %3 ms, longest %4 ms "
+                             u"after the network came back); announced once %5, in summaries %6, twice %7, missed %8; %9 cuts; wake to caught up "
+                             u"%10 ms (median of %11)"_s.arg(accepted.size())
+                                 .arg(stretches.size())
+                                 .arg(quietAfter.at(quietAfter.size() / 2))
+                                 .arg(quietAfter.constLast())
                                  .arg(once)
                                  .arg(summarised)
                                  .arg(twice)
