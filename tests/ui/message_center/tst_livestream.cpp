@@ -596,6 +596,96 @@ private Q_SLOTS:
         fx.stop();
     }
 
+    // Until the desktop has answered the registration, nothing says it is unavailable.
+    void whileTheRegistrationRunsTheStatusIsLive()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        FakeDesktopNotifications slow;
+        slow.registrationHeld = true;
+        slow.accepts = false;
+        NotificationService notifications{&slow, [](const QString &) {}};
+        QCoro::Task<> registering = notifications.initialize();
+        fx.services.api = fx.f.api.get();
+        fx.services.session = fx.f.session.get();
+        fx.services.notifications = &notifications;
+        fx.state = std::make_unique<HomePageState>();
+        fx.state->setProperty("services", QVariant::fromValue(&fx.services));
+        fx.state->componentComplete();
+        QVERIFY(fx.start());
+        QTRY_COMPARE(fx.state->liveStream()->status(), LiveStream::Status::Live);
+        QCOMPARE(fx.state->liveStream()->title(), u"通知服务已开启"_s);
+
+        slow.answerRegistration();
+        awaitTask(std::move(registering));
+        QTRY_COMPARE(fx.state->liveStream()->status(), LiveStream::Status::NotificationsUnavailable);
+        fx.stop();
+    }
+
+    // A service that took the stream and never sends its answer's head: the
+    // connection counts as broken once the answer limit has passed.
+    void aStreamHeadThatNeverComesIsABrokenConnection()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {});
+        fx.f.api->setAnswerLimit(std::chrono::milliseconds(300));
+        FakeService::Answer silent = FakeService::stream();
+        silent.held = true;
+        HomePageState &state = fx.create();
+        fx.f.service.script("GET", Routes::stream, silent);
+        QTRY_COMPARE(fx.requestsTo(Routes::stream), 1);
+        QCOMPARE(state.liveStream()->status(), LiveStream::Status::Reconnecting);
+        QTRY_VERIFY_WITH_TIMEOUT(state.liveStream()->isReconnectPending(), 2000);
+        QCOMPARE(state.liveStream()->title(), u"正在连接"_s);
+    }
+
+    // An event the client cannot read does not come first on every stream
+    // after: the next one resumes past it, and what follows arrives.
+    void aMalformedEventIsPassedOver()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {}, 4);
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        fx.f.service.pushToStreams("id: 4\n: connected\n\nid: 5\nevent: message\ndata: {oops}\n\n");
+        QTRY_VERIFY(state.liveStream()->isReconnectPending());
+        fx.systemResume.wake();
+        QTRY_COMPARE(fx.requestsTo(Routes::stream), 2);
+        QCOMPARE(fx.f.service.requestsTo(Routes::stream).at(1).headers.value("last-event-id"), QByteArray("5"));
+        fx.f.service.pushToStreams("id: 5\n: connected\n\nid: 5\n\nid: 6\n" + streamEvent("message.created", json(R"({"id": "9"})")));
+        QTRY_COMPARE(idsOf(*state.inbox()->messages()), QStringList{u"9"_s});
+        QCOMPARE(fx.desktop.shown.size(), 1);
+    }
+
+    // Each catch-up's summary is a notification of its own: a later one does
+    // not take the place, or the count, of one not yet seen.
+    void summariesDoNotReplaceEachOther()
+    {
+        MessageCenterFixture fx;
+        fx.serveFirstPage({}, {}, 1);
+        HomePageState &state = fx.create();
+        QVERIFY(fx.start());
+        QSignalSpy started(state.liveStream(), &LiveStream::streamStarted);
+        fx.f.service.pushToStreams("id: 1\n: connected\n\n");
+        QTRY_COMPARE(started.count(), 1);
+        qint64 next = 1;
+        for (int catchUp = 0; catchUp < 2; ++catchUp) {
+            QSignalSpy closed(&fx.f.service, &FakeService::streamClosedByClient);
+            fx.systemResume.wake();
+            QTRY_COMPARE(closed.count(), 1);
+            QByteArray replay = "id: " + QByteArray::number(next) + "\n: connected\n\n";
+            for (int n = 0; n < 4; ++n) {
+                ++next;
+                replay += "id: " + QByteArray::number(next) + "\n" + streamEvent("message.created", json(qPrintable(u"{\"id\": \"m%1\"}"_s.arg(next))));
+            }
+            fx.f.service.pushToStreams(replay + "id: " + QByteArray::number(next) + "\n\n");
+            QTRY_COMPARE(fx.desktop.shown.size(), catchUp + 1);
+        }
+        QCOMPARE(fx.desktop.shown.at(0).title, u"4 条新消息"_s);
+        QCOMPARE(fx.desktop.shown.at(1).title, u"4 条新消息"_s);
+        QVERIFY(fx.desktop.shown.at(0).number != fx.desktop.shown.at(1).number);
+    }
+
     void wakingOrTheNetworkReturningWhileSignedOutDoesNothing_data()
     {
         QTest::addColumn<Nudge>("what");
