@@ -58,7 +58,7 @@ Rectangle {
                 StyledText {
                     objectName: "countLine"
                     Layout.fillWidth: true
-                    text: panel.pageState.inbox.countLine
+                    text: panel.pageState.draft.countLine
                     textRole: Theme.type.bodySmall
                     color: Theme.colors.mutedText
                 }

@@ -53,8 +53,8 @@ Item {
                 leadingIcon: "search"
                 maximumLength: 200
                 enterKeyType: Qt.EnterKeySearch
-                text: bar.pageState.inbox.queryText
-                onTextEdited: bar.pageState.inbox.queryText = text
+                text: bar.pageState.draft.queryText
+                onTextEdited: bar.pageState.draft.queryText = text
                 onAccepted: bar.pageState.startApplyTextFilters()
             }
             SourceField {
@@ -107,8 +107,8 @@ Item {
                 Layout.fillWidth: true
                 hint: "搜索标题或正文"
                 maximumLength: 200
-                text: bar.pageState.inbox.queryText
-                onTextEdited: bar.pageState.inbox.queryText = text
+                text: bar.pageState.draft.queryText
+                onTextEdited: bar.pageState.draft.queryText = text
                 onAccepted: bar.pageState.startApplyTextFilters()
             }
             IconButton {
@@ -123,14 +123,14 @@ Item {
                 objectName: "message-more-filters"
                 iconName: "tune"
                 // Filled with the dot while filters wait in the sheet, outlined without.
-                outlinedIcons: !bar.pageState.inbox.moreFiltersMarked
+                outlinedIcons: !bar.pageState.draft.moreFiltersMarked
                 toolTip: "更多筛选"
-                iconColor: bar.pageState.inbox.moreFiltersMarked ? Theme.colors.primary : Theme.iconButton.iconColor
+                iconColor: bar.pageState.draft.moreFiltersMarked ? Theme.colors.primary : Theme.iconButton.iconColor
                 onClicked: bar.moreFiltersRequested()
 
                 Rectangle {
                     objectName: "moreFiltersDot"
-                    visible: bar.pageState.inbox.moreFiltersMarked
+                    visible: bar.pageState.draft.moreFiltersMarked
                     x: parent.width - width - 6
                     y: 6
                     width: 9

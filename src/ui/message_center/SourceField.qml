@@ -13,6 +13,6 @@ FilledTextField {
     leadingIcon: "apps"
     maximumLength: 100
     enterKeyType: Qt.EnterKeySearch
-    text: pageState.inbox.sourceText
-    onTextEdited: field.pageState.inbox.sourceText = field.text
+    text: pageState.draft.sourceText
+    onTextEdited: field.pageState.draft.sourceText = field.text
 }

@@ -42,14 +42,9 @@ bool noAnswerCame(const std::exception_ptr &failure)
 
 HomePageState::HomePageState(QObject *parent)
     : QObject(parent)
-    , m_stream([this] { return load(); })
 {
     connect(&m_inbox, &Inbox::noticeRequested, this, &HomePageState::noticeRequested);
     connect(&m_inbox, &Inbox::reloadNeeded, this, &HomePageState::startLoad);
-    connect(&m_stream, &LiveStream::arrived, this, &HomePageState::onArrival);
-    connect(&m_stream, &LiveStream::announced, this, &HomePageState::announce);
-    connect(&m_stream, &LiveStream::caughtUp, this, &HomePageState::showCaughtUp);
-    connect(&m_stream, &LiveStream::streamStarted, &m_inbox, &Inbox::streamStartsAt);
 }
 
 HomePageState::~HomePageState() = default;
@@ -67,7 +62,24 @@ void HomePageState::setServices(AppServices *services)
 void HomePageState::componentComplete()
 {
     Q_EMIT ScreenProbe::instance().messageCenterMade(this);
-    m_stream.start(m_services);
+    LiveStream::Services streamServices;
+    if (m_services) {
+        streamServices = {
+            .api = m_services->api,
+            .session = m_services->session,
+            .notifications = m_services->notifications,
+            .resumePoint = m_services->streamResumePoint,
+            .systemResume = m_services->systemResume,
+            .networkReachability = m_services->networkReachability,
+        };
+    }
+    m_stream = std::make_unique<LiveStream>(streamServices, [this] { return load(); });
+    connect(m_stream.get(), &LiveStream::arrived, this, &HomePageState::onArrival);
+    connect(m_stream.get(), &LiveStream::announced, this, &HomePageState::announce);
+    connect(m_stream.get(), &LiveStream::caughtUp, this, &HomePageState::showCaughtUp);
+    connect(m_stream.get(), &LiveStream::streamStarted, &m_inbox, &Inbox::streamStartsAt);
+    Q_EMIT liveStreamChanged();
+    m_stream->start();
 }
 
 HomePageState::View HomePageState::view() const
@@ -167,27 +179,27 @@ QCoro::Task<> HomePageState::refilter(MessageFilters filters)
 
 QCoro::Task<> HomePageState::setLevelFilter(QString level)
 {
-    MessageFilters filters = m_inbox.filtersWithInputs();
+    MessageFilters filters = m_draft.appliedWithTexts();
     filters.level = std::move(level);
     return refilter(std::move(filters));
 }
 
 QCoro::Task<> HomePageState::setUnreadFilter(bool unreadOnly)
 {
-    MessageFilters filters = m_inbox.filtersWithInputs();
+    MessageFilters filters = m_draft.appliedWithTexts();
     filters.unreadOnly = unreadOnly;
     return refilter(std::move(filters));
 }
 
 QCoro::Task<> HomePageState::applyTextFilters()
 {
-    return refilter(m_inbox.filtersWithInputs());
+    return refilter(m_draft.appliedWithTexts());
 }
 
 QCoro::Task<> HomePageState::clearFilters()
 {
     // Loads even when nothing was filtered: clearing is also a way to reload.
-    m_inbox.clearInputs();
+    m_draft.clear();
     m_inbox.applyFilters({});
     return ignoreResult(load());
 }

@@ -2,6 +2,7 @@
 
 #include "api/profile.h"
 #include "app/appservices.h"
+#include "message_center/filterdraft.h"
 #include "message_center/inbox.h"
 #include "message_center/livestream.h"
 
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
+#include <memory>
 #include <optional>
 
 // The message center a signed-in person sees: which view shows, the section,
@@ -29,7 +31,9 @@ class HomePageState : public QObject, public QQmlParserStatus
 
     Q_PROPERTY(AppServices *services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(Inbox *inbox READ inbox CONSTANT)
-    Q_PROPERTY(LiveStream *liveStream READ liveStream CONSTANT)
+    Q_PROPERTY(FilterDraft *draft READ draft CONSTANT)
+    // Made when the component is complete, with the services it was given.
+    Q_PROPERTY(LiveStream *liveStream READ liveStream NOTIFY liveStreamChanged)
 
     // Which of the three screens shows: the error page, the first-load spinner or the layout.
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
@@ -56,7 +60,8 @@ public:
     [[nodiscard]] AppServices *services() const { return m_services; }
     void setServices(AppServices *services);
     [[nodiscard]] Inbox *inbox() { return &m_inbox; }
-    [[nodiscard]] LiveStream *liveStream() { return &m_stream; }
+    [[nodiscard]] FilterDraft *draft() { return &m_draft; }
+    [[nodiscard]] LiveStream *liveStream() { return m_stream.get(); }
     [[nodiscard]] View view() const;
     [[nodiscard]] QString loadErrorText() const;
     [[nodiscard]] Section section() const { return m_section; }
@@ -102,6 +107,7 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
+    void liveStreamChanged();
     void viewChanged();
     void sectionChanged();
     void profileChanged();
@@ -122,7 +128,8 @@ private:
 
     QPointer<AppServices> m_services;
     Inbox m_inbox;
-    LiveStream m_stream;
+    FilterDraft m_draft{&m_inbox};
+    std::unique_ptr<LiveStream> m_stream;
     std::optional<Profile> m_profile;
     std::exception_ptr m_loadError;
     Section m_section = Section::Messages;

@@ -49,45 +49,9 @@ Inbox::Inbox(QObject *parent)
 {
 }
 
-QString Inbox::countLine() const
+void Inbox::setApi(ApiClient *api)
 {
-    if (m_messages.count() < m_total) {
-        return u"已加载 %1 条，共 %2 条结果"_s.arg(m_messages.count()).arg(m_total);
-    }
-    return u"共 %1 条结果"_s.arg(m_total);
-}
-
-void Inbox::setQueryText(const QString &text)
-{
-    if (m_queryText == text) {
-        return;
-    }
-    m_queryText = text;
-    Q_EMIT queryTextChanged();
-}
-
-void Inbox::setSourceText(const QString &text)
-{
-    if (m_sourceText == text) {
-        return;
-    }
-    const Snapshot before = snapshot();
-    m_sourceText = text;
-    Q_EMIT sourceTextChanged();
-    publish(before);
-}
-
-bool Inbox::moreFiltersMarked() const
-{
-    return !m_sourceText.trimmed().isEmpty() || !m_filters.level.isEmpty();
-}
-
-MessageFilters Inbox::filtersWithInputs() const
-{
-    MessageFilters filters = m_filters;
-    filters.query = m_queryText.trimmed();
-    filters.source = m_sourceText.trimmed();
-    return filters;
+    m_api = api;
 }
 
 bool Inbox::applyFilters(const MessageFilters &filters)
@@ -99,12 +63,6 @@ bool Inbox::applyFilters(const MessageFilters &filters)
     m_filters = filters;
     publish(before);
     return true;
-}
-
-void Inbox::clearInputs()
-{
-    setQueryText(QString());
-    setSourceText(QString());
 }
 
 int Inbox::beginLoad()
@@ -277,9 +235,10 @@ QCoro::Task<> Inbox::markRead(Message message)
     if (!self) {
         co_return;
     }
-    m_settledHere.insert(settledKey(MessageEvent::Kind::Read, message.identity()));
     const int row = m_messages.rowOf(message.identity());
     if (row >= 0 && m_messages.at(row).isUnread()) {
+        // Counted here, unless the stream's event was first.
+        m_settledHere.insert(settledKey(MessageEvent::Kind::Read, message.identity()));
         showRead(row, m_messages.at(row).markedRead(localReadStamp()));
     }
 }
@@ -291,9 +250,12 @@ QCoro::Task<> Inbox::deleteMessage(Message message)
     }
     QPointer<Inbox> self(this);
     co_await m_api->deleteMessage(requireTextId(message));
-    if (self) {
+    if (!self) {
+        co_return;
+    }
+    if (const int row = m_messages.rowOf(message.identity()); row >= 0) {
         m_settledHere.insert(settledKey(MessageEvent::Kind::Deleted, message.identity()));
-        removeAt(m_messages.rowOf(message.identity()));
+        removeAt(row);
     }
 }
 
@@ -531,7 +493,6 @@ Inbox::Snapshot Inbox::snapshot() const
         .count = m_messages.count(),
         .loadingMore = m_loadingMore,
         .filters = m_filters,
-        .moreFiltersMarked = moreFiltersMarked(),
     };
 }
 
@@ -546,8 +507,5 @@ void Inbox::publish(const Snapshot &before)
     if (before.filters.unreadOnly != m_filters.unreadOnly || before.filters.level != m_filters.level
         || (before.filters != MessageFilters()) != filtersActive()) {
         Q_EMIT filtersChanged();
-    }
-    if (before.moreFiltersMarked != moreFiltersMarked()) {
-        Q_EMIT moreFiltersMarkedChanged();
     }
 }

@@ -25,8 +25,8 @@ struct MessageFilters {
 };
 
 // The inbox as the list shows it: the loaded messages, the three counters,
-// paging, the applied filters with the two inputs that feed them, and the
-// rules by which the stream's events change what is loaded. It fetches the
+// paging, the applied filters, and the rules by which the stream's events
+// change what is loaded. It fetches the
 // further pages itself; the first page comes from the screen's load, which
 // asks for the profile alongside it.
 //
@@ -47,28 +47,22 @@ class Inbox : public QObject
     Q_PROPERTY(int total READ total NOTIFY countersChanged)
     Q_PROPERTY(int allTotal READ allTotal NOTIFY countersChanged)
     Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY countersChanged)
-    Q_PROPERTY(QString countLine READ countLine NOTIFY countersChanged)
     Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY countersChanged)
     Q_PROPERTY(bool loadingMore READ isLoadingMore NOTIFY loadingMoreChanged)
     // A load of the first page (first, refresh, pull-down, retry, filter
     // change) has not finished yet: the pull-down indicator spins until it has.
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
-
-    // The two inputs (edited freely) and the applied filters.
-    Q_PROPERTY(QString queryText READ queryText WRITE setQueryText NOTIFY queryTextChanged)
-    Q_PROPERTY(QString sourceText READ sourceText WRITE setSourceText NOTIFY sourceTextChanged)
+    // The applied filters.
     Q_PROPERTY(bool unreadOnly READ unreadOnly NOTIFY filtersChanged)
     Q_PROPERTY(QString levelFilter READ levelFilter NOTIFY filtersChanged)
     Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filtersChanged)
-    // The amber dot of the narrow bar's "更多筛选" button: source text typed or a level applied.
-    Q_PROPERTY(bool moreFiltersMarked READ moreFiltersMarked NOTIFY moreFiltersMarkedChanged)
 
 public:
     static constexpr int pageSize = MessageQuery::pageSize;
 
     explicit Inbox(QObject *parent = nullptr);
 
-    void setApi(ApiClient *api) { m_api = api; }
+    void setApi(ApiClient *api);
 
     [[nodiscard]] MessageListModel *messages() { return &m_messages; }
     [[nodiscard]] const MessageListModel &list() const { return m_messages; }
@@ -76,25 +70,16 @@ public:
     [[nodiscard]] int allTotal() const { return m_allTotal; }
     [[nodiscard]] int unreadTotal() const { return m_unreadTotal; }
     [[nodiscard]] int page() const { return m_page; }
-    [[nodiscard]] QString countLine() const;
     [[nodiscard]] bool canLoadMore() const { return m_messages.count() < m_total; }
     [[nodiscard]] bool isLoadingMore() const { return m_loadingMore; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] QString queryText() const { return m_queryText; }
-    void setQueryText(const QString &text);
-    [[nodiscard]] QString sourceText() const { return m_sourceText; }
-    void setSourceText(const QString &text);
     [[nodiscard]] const MessageFilters &filters() const { return m_filters; }
     [[nodiscard]] bool unreadOnly() const { return m_filters.unreadOnly; }
     [[nodiscard]] QString levelFilter() const { return m_filters.level; }
     [[nodiscard]] bool filtersActive() const { return m_filters != MessageFilters(); }
-    [[nodiscard]] bool moreFiltersMarked() const;
 
-    // The applied filters with the texts of the two inputs, trimmed, in place of the applied texts.
-    [[nodiscard]] MessageFilters filtersWithInputs() const;
     // Applies `filters`; false when they are the applied ones already.
     bool applyFilters(const MessageFilters &filters);
-    void clearInputs();
 
     // Loading the first page: begin returns the load's ticket and ends any
     // load-more; the answer is shown only for the newest ticket.
@@ -124,10 +109,7 @@ Q_SIGNALS:
     void countersChanged();
     void loadingMoreChanged();
     void loadingChanged();
-    void queryTextChanged();
-    void sourceTextChanged();
     void filtersChanged();
-    void moreFiltersMarkedChanged();
     void noticeRequested(const QString &text, bool error);
     // The list misses events the stream will not bring: load the first page.
     void reloadNeeded();
@@ -156,7 +138,6 @@ private:
         int count;
         bool loadingMore;
         MessageFilters filters;
-        bool moreFiltersMarked;
     };
     [[nodiscard]] Snapshot snapshot() const;
     void publish(const Snapshot &before);
@@ -186,6 +167,4 @@ private:
     bool m_loading = false;
     int m_loadTicket = 0;
     MessageFilters m_filters;
-    QString m_queryText;
-    QString m_sourceText;
 };

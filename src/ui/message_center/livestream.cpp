@@ -2,11 +2,14 @@
 
 #include "api/apiclient.h"
 #include "api/eventstreamreader.h"
-#include "app/appservices.h"
 #include "async/detachedtask.h"
 #include "async/ownedcoroutine.h"
 #include "logging/failuredescription.h"
 #include "logging/logcategories.h"
+#include "notifications/notificationservice.h"
+#include "platform/networkreachability.h"
+#include "platform/systemresume.h"
+#include "session/session.h"
 #include "session/streamresumepoint.h"
 
 using namespace Qt::StringLiterals;
@@ -22,9 +25,14 @@ using namespace Qt::StringLiterals;
 // it. A reopened stream names the last event handled, and a service that
 // keeps its events sends what was missed first.
 
-LiveStream::LiveStream(std::function<QCoro::Task<bool>()> reload, QObject *parent)
+LiveStream::LiveStream(const Services &services, std::function<QCoro::Task<bool>()> reload, QObject *parent)
     : QObject(parent)
     , m_reload(std::move(reload))
+    , m_api(services.api)
+    , m_session(services.session)
+    , m_notifications(services.notifications)
+    , m_resumePoint(services.resumePoint)
+    , m_arrivals(services.resumePoint ? services.resumePoint->load() : std::nullopt)
 {
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(reconnectDelay);
@@ -35,6 +43,16 @@ LiveStream::LiveStream(std::function<QCoro::Task<bool>()> reload, QObject *paren
     connect(&m_reconnectSoon, &QTimer::timeout, this, [this] { startDetached(connectAndLoad(), "reconnecting the message stream"); });
     m_downTicker.setInterval(std::chrono::seconds(30));
     connect(&m_downTicker, &QTimer::timeout, this, &LiveStream::statusChanged);
+    if (services.systemResume) {
+        connect(services.systemResume, &SystemResume::resumedFromSleep, this, &LiveStream::reconnectNow);
+    }
+    if (services.networkReachability) {
+        connect(services.networkReachability, &NetworkReachability::backOnline, this, &LiveStream::reconnectNow);
+    }
+    if (services.notifications) {
+        connect(services.notifications, &NotificationService::enabledChanged, this, &LiveStream::statusChanged);
+        connect(services.notifications, &NotificationService::registrationSettled, this, &LiveStream::statusChanged);
+    }
 }
 
 LiveStream::~LiveStream()
@@ -46,22 +64,8 @@ LiveStream::~LiveStream()
     m_retiringListener.reset();
 }
 
-void LiveStream::start(AppServices *services)
+void LiveStream::start()
 {
-    m_services = services;
-    if (services && services->systemResume) {
-        connect(services->systemResume, &SystemResume::resumedFromSleep, this, &LiveStream::reconnectNow);
-    }
-    if (services && services->networkReachability) {
-        connect(services->networkReachability, &NetworkReachability::backOnline, this, &LiveStream::reconnectNow);
-    }
-    if (services && services->notifications) {
-        connect(services->notifications, &NotificationService::enabledChanged, this, &LiveStream::statusChanged);
-        connect(services->notifications, &NotificationService::registrationSettled, this, &LiveStream::statusChanged);
-    }
-    if (services && services->streamResumePoint) {
-        m_arrivals = ArrivalGate(services->streamResumePoint->load());
-    }
     startDetached(connectAndLoad(), "starting the message center");
 }
 
@@ -100,8 +104,7 @@ void LiveStream::openStream(int generation)
     if (m_listener) {
         m_retiringListener = std::move(m_listener);
     }
-    ApiClient *api = m_services ? m_services->api : nullptr;
-    if (!api) {
+    if (!m_api) {
         return;
     }
     m_arrivals.streamOpening();
@@ -111,7 +114,7 @@ void LiveStream::openStream(int generation)
             setLive(true);
         }
     };
-    m_listener = std::make_unique<OwnedCoroutine>(listen(api->messageEvents(m_arrivals.resumeFrom(), opened), generation));
+    m_listener = std::make_unique<OwnedCoroutine>(listen(m_api->messageEvents(m_arrivals.resumeFrom(), opened), generation));
 }
 
 OwnedCoroutine LiveStream::listen(QCoro::AsyncGenerator<MessageEvent> events, int generation)
@@ -174,9 +177,8 @@ void LiveStream::pass(const ArrivalGate::Admission &admission, const MessageEven
 
 void LiveStream::keepResumePoint()
 {
-    StreamResumePoint *point = m_services ? m_services->streamResumePoint : nullptr;
-    if (const std::optional<qint64> handled = m_arrivals.handledId(); point && handled) {
-        point->save(*handled);
+    if (const std::optional<qint64> handled = m_arrivals.handledId(); m_resumePoint && handled) {
+        m_resumePoint->save(*handled);
     }
 }
 
@@ -206,7 +208,7 @@ void LiveStream::scheduleReconnect()
 
 bool LiveStream::isSignedIn() const
 {
-    return m_services && m_services->session && m_services->session->isSignedIn();
+    return m_session && m_session->isSignedIn();
 }
 
 void LiveStream::setLive(bool live)
@@ -230,9 +232,8 @@ LiveStream::Status LiveStream::status() const
     if (!m_live) {
         return Status::Reconnecting;
     }
-    const NotificationService *notifications = m_services ? m_services->notifications : nullptr;
     // A registration still under way may yet succeed.
-    return notifications && !notifications->isEnabled() && !notifications->isRegistering() ? Status::NotificationsUnavailable : Status::Live;
+    return m_notifications && !m_notifications->isEnabled() && !m_notifications->isRegistering() ? Status::NotificationsUnavailable : Status::Live;
 }
 
 QString LiveStream::title() const

@@ -12,7 +12,12 @@
 #include <functional>
 #include <memory>
 
-class AppServices;
+class ApiClient;
+class NetworkReachability;
+class NotificationService;
+class Session;
+class StreamResumePoint;
+class SystemResume;
 class OwnedCoroutine;
 namespace QCoro
 {
@@ -47,13 +52,27 @@ public:
     // A catch-up with more new messages than this raises one notification for all.
     static constexpr int catchUpSummaryAbove = ArrivalGate::summaryAbove;
 
-    // `reload` loads the first page afresh, true when it came; it runs once per connection.
-    explicit LiveStream(std::function<QCoro::Task<bool>()> reload, QObject *parent = nullptr);
+    // What the stream works with; any of them may be missing in a test that
+    // leaves it out, and the stream then does without it.
+    struct Services {
+        ApiClient *api = nullptr;
+        Session *session = nullptr;
+        NotificationService *notifications = nullptr;
+        // Where the stream resumes at the next start.
+        StreamResumePoint *resumePoint = nullptr;
+        // A wake from suspend or a returning network reconnects at once.
+        SystemResume *systemResume = nullptr;
+        NetworkReachability *networkReachability = nullptr;
+    };
+
+    // `reload` loads the first page afresh, true when an answer came; it runs
+    // once per connection.
+    LiveStream(const Services &services, std::function<QCoro::Task<bool>()> reload, QObject *parent = nullptr);
     ~LiveStream() override;
 
     // Opens the first connection; from then on the stream keeps itself open
     // while the person is signed in.
-    void start(AppServices *services);
+    void start();
     [[nodiscard]] bool isReconnectPending() const { return m_reconnectTimer.isActive() || m_reconnectSoon.isActive(); }
     // How long until the pending reconnect; negative when none is pending.
     [[nodiscard]] std::chrono::milliseconds reconnectRemaining() const { return std::chrono::milliseconds(m_reconnectTimer.remainingTime()); }
@@ -87,7 +106,11 @@ private:
     [[nodiscard]] bool isSignedIn() const;
 
     std::function<QCoro::Task<bool>()> m_reload;
-    QPointer<AppServices> m_services;
+    QPointer<ApiClient> m_api;
+    QPointer<Session> m_session;
+    QPointer<NotificationService> m_notifications;
+    QPointer<StreamResumePoint> m_resumePoint;
+    ArrivalGate m_arrivals;
     QTimer m_reconnectTimer;
     QTimer m_reconnectSoon;
     // Numbers each connection; only the newest one counts.
@@ -97,7 +120,6 @@ private:
     std::unique_ptr<OwnedCoroutine> m_listener;
     // The stream before a reconnect, read until the reload has landed.
     std::unique_ptr<OwnedCoroutine> m_retiringListener;
-    ArrivalGate m_arrivals;
     bool m_live = false;
     QDateTime m_downSince; // invalid until a stream was live and broke
     QTimer m_downTicker; // the status's "for N minutes" moves on

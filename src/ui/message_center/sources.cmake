@@ -1,11 +1,13 @@
 # The message center: the screen's state (HomePageState) over the inbox (rows,
-# counters, paging, filters, arrival rules) and the live stream (open, reload,
+# counters, paging, applied filters, arrival rules), the filter draft (the typed
+# texts, the filter mark, the count sentence) and the live stream (open, reload,
 # resume; events once each), the levels' one table, and the views.
 list(APPEND TOVANA_UI_SOURCES
     message_center/messagelevels.h message_center/messagelevels.cpp
     message_center/messagepresentation.h message_center/messagepresentation.cpp
     message_center/messagelistmodel.h message_center/messagelistmodel.cpp
     message_center/inbox.h message_center/inbox.cpp
+    message_center/filterdraft.h message_center/filterdraft.cpp
     message_center/arrivalgate.h message_center/arrivalgate.cpp
     message_center/livestream.h message_center/livestream.cpp
     message_center/homepagestate.h message_center/homepagestate.cpp

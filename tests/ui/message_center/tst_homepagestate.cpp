@@ -89,11 +89,17 @@ private Q_SLOTS:
         QCOMPARE(state.inbox()->allTotal(), 50);
         QCOMPARE(state.inbox()->unreadTotal(), 7);
         QCOMPARE(state.inbox()->page(), 1);
-        QCOMPARE(state.inbox()->countLine(), u"已加载 20 条，共 45 条结果"_s);
+        QCOMPARE(state.draft()->countLine(), u"已加载 20 条，共 45 条结果"_s);
         QVERIFY(state.inbox()->canLoadMore());
         QCOMPARE(lastQuery(fx.f.service), (QueryItems{{u"page"_s, u"1"_s}, {u"page_size"_s, u"20"_s}}));
-        // The stream is asked for before the first load, so nothing falls between them.
-        QCOMPARE(fx.f.service.requests().constFirst().path, Routes::stream);
+        // The stream, the profile and the page are asked for together: where
+        // the page was read tells which events it holds, so none waits for another.
+        QStringList first;
+        for (const FakeService::Request &request : fx.f.service.requests().mid(0, 3)) {
+            first.append(request.path);
+        }
+        first.sort();
+        QCOMPARE(first, (QStringList{Routes::me, Routes::messages, Routes::stream}));
     }
 
     void bothRequestsOfALoadGoOutAtOnce()
@@ -186,7 +192,7 @@ private Q_SLOTS:
 
         QCoro::Task<bool> older = state.load();
         QTRY_COMPARE(fx.requestsTo(Routes::messages), 2);
-        state.inbox()->setQueryText(u"周报"_s);
+        state.draft()->setQueryText(u"周报"_s);
         awaitTask(state.applyTextFilters());
         QCOMPARE(idsOf(*state.inbox()->messages()), QStringList{u"20"_s});
 
@@ -208,7 +214,7 @@ private Q_SLOTS:
         fx.f.service.script("GET", Routes::messages, pageAnswer(second, {.page = 2, .total = 46, .allTotal = 51, .unreadTotal = 8}));
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
-        state.inbox()->setQueryText(u"typed, not applied"_s);
+        state.draft()->setQueryText(u"typed, not applied"_s);
         QSignalSpy inserted(state.inbox()->messages(), &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(state.inbox()->messages(), &QAbstractItemModel::modelReset);
 
@@ -362,8 +368,8 @@ private Q_SLOTS:
         fx.serveFirstPage(records(1, 2), {.total = 2, .allTotal = 2});
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
-        state.inbox()->setQueryText(query);
-        state.inbox()->setSourceText(source);
+        state.draft()->setQueryText(query);
+        state.draft()->setSourceText(source);
 
         if (operation.startsWith(u"level:"_s)) {
             awaitTask(state.setLevelFilter(operation.mid(6)));
@@ -389,11 +395,11 @@ private Q_SLOTS:
         HomePageState &state = fx.create();
         QVERIFY(fx.start());
         QVERIFY(!state.inbox()->filtersActive());
-        QVERIFY(!state.inbox()->moreFiltersMarked());
+        QVERIFY(!state.draft()->moreFiltersMarked());
 
         // Typed source text marks the more-filters button before it is applied.
-        state.inbox()->setSourceText(u" 日历 "_s);
-        QVERIFY(state.inbox()->moreFiltersMarked());
+        state.draft()->setSourceText(u" 日历 "_s);
+        QVERIFY(state.draft()->moreFiltersMarked());
         QVERIFY(!state.inbox()->filtersActive());
         awaitTask(state.setLevelFilter(u"warning"_s));
         QCOMPARE(state.inbox()->filters().source, u"日历"_s);
@@ -403,12 +409,12 @@ private Q_SLOTS:
         QVERIFY(state.inbox()->unreadOnly());
 
         awaitTask(state.clearFilters());
-        QCOMPARE(state.inbox()->queryText(), QString());
-        QCOMPARE(state.inbox()->sourceText(), QString());
+        QCOMPARE(state.draft()->queryText(), QString());
+        QCOMPARE(state.draft()->sourceText(), QString());
         QCOMPARE(state.inbox()->levelFilter(), QString());
         QVERIFY(!state.inbox()->unreadOnly());
         QVERIFY(!state.inbox()->filtersActive());
-        QVERIFY(!state.inbox()->moreFiltersMarked());
+        QVERIFY(!state.draft()->moreFiltersMarked());
         QCOMPARE(lastQuery(fx.f.service), (QueryItems{{u"page"_s, u"1"_s}, {u"page_size"_s, u"20"_s}}));
     }
 

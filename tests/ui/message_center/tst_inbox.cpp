@@ -1,4 +1,3 @@
-#include "api/apiclient.h"
 #include "jsonfixture.h"
 #include "message_center/inbox.h"
 

@@ -36,8 +36,8 @@ QStringList numbered(int from, int to)
 // Applies the filters through the state's own operations, as the views do.
 void applyFilters(MessageCenterFixture &fx, bool unreadOnly, const QString &level, const QString &source = {}, const QString &query = {})
 {
-    fx.state->inbox()->setQueryText(query);
-    fx.state->inbox()->setSourceText(source);
+    fx.state->draft()->setQueryText(query);
+    fx.state->draft()->setSourceText(source);
     awaitTask(fx.state->setLevelFilter(level));
     awaitTask(fx.state->setUnreadFilter(unreadOnly));
 }
