@@ -181,17 +181,21 @@ private Q_SLOTS:
         DemoSender sender{service};
         QVERIFY(client.start());
         awaitTask(client.state->setLevelFilter(u"error"_s));
+        // One message live before the outage, as is usual.
+        const QString before = sender.send(u"断网之前"_s, u"error"_s);
+        QTRY_VERIFY(!client.desktop.shown.isEmpty());
         QString difference;
         QVERIFY2(agreesWithTheService(truth, client.inbox(), &difference), qPrintable(difference));
 
         proxy.setRefusing(true);
         proxy.cutAll();
         QTRY_VERIFY(client.state->liveStream()->status() != LiveStream::Status::Live);
-        const MessagePage before = awaitTask(truth.reader.api->messages({.unreadOnly = true}));
-        awaitTask(truth.reader.api->markRead(before.items.constFirst().id()));
-        awaitTask(truth.reader.api->deleteMessage(before.items.constLast().id()));
+        const MessagePage unread = awaitTask(truth.reader.api->messages({.unreadOnly = true}));
+        awaitTask(truth.reader.api->markRead(unread.items.constFirst().id()));
+        awaitTask(truth.reader.api->deleteMessage(unread.items.constLast().id()));
         QStringList sent;
-        for (int n = 1; n <= 6; ++n) {
+        // More than a page: the replay brings messages the reloaded page cannot show.
+        for (int n = 1; n <= 25; ++n) {
             sent.append(sender.send(u"断网时第 %1 条"_s.arg(n), n % 2 ? u"error"_s : u"info"_s));
         }
 
@@ -215,7 +219,7 @@ private Q_SLOTS:
         QTRY_COMPARE(client.state->liveStream()->status(), LiveStream::Status::Live);
         QTest::qWait(300);
         const Announcements seen = announcementsOf(client.desktop);
-        QCOMPARE(seen.alone, QStringList());
+        QCOMPARE(seen.alone, QStringList{before});
         QCOMPARE(seen.summaries, QList<int>{int(sent.size())});
     }
 };
