@@ -3,6 +3,7 @@
 #include "api/apiclient.h"
 #include "app/appservices.h"
 #include "awaittask.h"
+#include "chaosproxy.h"
 #include "fakeplatform.h"
 #include "localservice.h"
 #include "message_center/homepagestate.h"
@@ -146,5 +147,35 @@ struct DemoSender {
             return {};
         }
         return QJsonDocument::fromJson(reply->readAll())[QStringLiteral("data")][QStringLiteral("id")].toString();
+    }
+};
+
+// Everything a live-inbox test runs: the service with its demo account, the
+// client (through a misbehaving proxy when asked), the service's own view and
+// a sender, all signed in. Made by start().
+struct LiveInboxWorld {
+    LocalService service;
+    std::unique_ptr<ChaosProxy> proxy;
+    LiveMessageCenter client;
+    ServiceTruth truth;
+    std::unique_ptr<DemoSender> sender;
+
+    enum class Route { Direct, ThroughProxy };
+
+    [[nodiscard]] bool start(Route route = Route::Direct)
+    {
+        if (!service.start()) {
+            return false;
+        }
+        QUrl clientUrl = service.baseUrl();
+        if (route == Route::ThroughProxy) {
+            proxy = std::make_unique<ChaosProxy>(quint16(service.baseUrl().port()));
+            if (!proxy->listen()) {
+                return false;
+            }
+            clientUrl.setPort(proxy->port());
+        }
+        sender = std::make_unique<DemoSender>(service);
+        return client.signIn(clientUrl) && truth.signIn(service.baseUrl());
     }
 };

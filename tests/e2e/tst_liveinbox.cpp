@@ -1,4 +1,3 @@
-#include "chaosproxy.h"
 #include "livemessagecenter.h"
 
 #include <QHash>
@@ -64,13 +63,11 @@ private Q_SLOTS:
     void aRestartAnnouncesWhatCameMeanwhile()
     {
         QFETCH(int, missed);
-        LocalService service;
-        QVERIFY(service.start());
-        LiveMessageCenter client;
-        QVERIFY(client.signIn(service.baseUrl()));
-        ServiceTruth truth;
-        QVERIFY(truth.signIn(service.baseUrl()));
-        DemoSender sender{service};
+        LiveInboxWorld world;
+        QVERIFY(world.start());
+        LiveMessageCenter &client = world.client;
+        ServiceTruth &truth = world.truth;
+        DemoSender &sender = *world.sender;
 
         // The very first start announces nothing that was there before.
         QVERIFY(client.start());
@@ -118,13 +115,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, unreadOnly);
         QFETCH(QString, level);
-        LocalService service;
-        QVERIFY(service.start());
-        LiveMessageCenter client;
-        QVERIFY(client.signIn(service.baseUrl()));
-        ServiceTruth truth;
-        QVERIFY(truth.signIn(service.baseUrl()));
-        DemoSender sender{service};
+        LiveInboxWorld world;
+        QVERIFY(world.start());
+        LiveMessageCenter &client = world.client;
+        ServiceTruth &truth = world.truth;
+        DemoSender &sender = *world.sender;
         QVERIFY(client.start());
         HomePageState &state = *client.state;
         answerDeleteQuestions(state);
@@ -165,20 +160,15 @@ private Q_SLOTS:
     void anOutageWithActionsElsewhereCatchesUpExactly()
     {
         QFETCH(bool, reloadHangs);
-        LocalService service;
-        QVERIFY(service.start());
-        ChaosProxy proxy(quint16(service.baseUrl().port()));
-        QVERIFY(proxy.listen());
-        QUrl proxied = service.baseUrl();
-        proxied.setPort(proxy.port());
-        LiveMessageCenter client;
-        QVERIFY(client.signIn(proxied));
+        LiveInboxWorld world;
+        QVERIFY(world.start(LiveInboxWorld::Route::ThroughProxy));
+        LiveMessageCenter &client = world.client;
+        ServiceTruth &truth = world.truth;
+        DemoSender &sender = *world.sender;
+        ChaosProxy &proxy = *world.proxy;
         // Short limits, so that a hang is noticed within the test.
         client.device.api->setAnswerLimit(std::chrono::milliseconds(1500));
         client.device.api->setHeartbeatPeriod(std::chrono::milliseconds(500));
-        ServiceTruth truth;
-        QVERIFY(truth.signIn(service.baseUrl()));
-        DemoSender sender{service};
         QVERIFY(client.start());
         awaitTask(client.state->setLevelFilter(u"error"_s));
         // One message live before the outage, as is usual.

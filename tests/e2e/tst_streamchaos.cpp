@@ -1,4 +1,3 @@
-#include "chaosproxy.h"
 #include "livemessagecenter.h"
 
 #include <QElapsedTimer>
@@ -37,23 +36,17 @@ class StreamChaosTest : public QObject
 private Q_SLOTS:
     void everyMessageArrivesOnceThroughCutsStallsAndWakes()
     {
-        LocalService service;
-        QVERIFY(service.start());
-        ChaosProxy proxy(quint16(service.baseUrl().port()));
-        QVERIFY(proxy.listen());
-        QUrl proxied = service.baseUrl();
-        proxied.setPort(proxy.port());
-
-        LiveMessageCenter client;
-        QVERIFY(client.signIn(proxied));
+        LiveInboxWorld world;
+        QVERIFY(world.start(LiveInboxWorld::Route::ThroughProxy));
+        LiveMessageCenter &client = world.client;
+        ServiceTruth &truth = world.truth;
+        DemoSender &sender = *world.sender;
+        ChaosProxy &proxy = *world.proxy;
         // Short periods, so that a stall outlasts the silence limit and a
         // hung page its time limit within the run.
         client.device.api->setHeartbeatPeriod(std::chrono::seconds(1));
         client.device.api->setAnswerLimit(std::chrono::seconds(2));
         QVERIFY(client.start());
-        ServiceTruth truth;
-        QVERIFY(truth.signIn(service.baseUrl()));
-        DemoSender sender(service);
         QRandomGenerator random(seed);
 
         QList<qint64> catchUps;

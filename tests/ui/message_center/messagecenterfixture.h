@@ -130,14 +130,15 @@ struct MessageCenterFixture {
         f.service.script("GET", MessageCenterRoutes::messages, pageAnswer(items, counters, eventId));
     }
 
-    // Makes the state without waiting for anything.
-    HomePageState &create()
+    // Makes the state without waiting for anything; with `desktopNotifications`
+    // in place of the fixture's own when given.
+    HomePageState &create(NotificationService *desktopNotifications = nullptr)
     {
         state = std::make_unique<HomePageState>();
         tester = std::make_unique<QAbstractItemModelTester>(state->inbox()->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         services.api = f.api.get();
         services.session = f.session.get();
-        services.notifications = &notifications;
+        services.notifications = desktopNotifications ? desktopNotifications : &notifications;
         services.clipboard = &clipboard;
         services.systemResume = &systemResume;
         services.networkReachability = &network;

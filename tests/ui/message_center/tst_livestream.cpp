@@ -578,12 +578,7 @@ private Q_SLOTS:
         absent.accepts = false;
         NotificationService notifications{&absent, [](const QString &) {}};
         awaitTask(notifications.initialize());
-        fx.services.api = fx.f.api.get();
-        fx.services.session = fx.f.session.get();
-        fx.services.notifications = &notifications;
-        fx.state = std::make_unique<HomePageState>();
-        fx.state->setProperty("services", QVariant::fromValue(&fx.services));
-        fx.state->componentComplete();
+        fx.create(&notifications);
         QVERIFY(fx.start());
         QTRY_COMPARE(fx.state->liveStream()->status(), LiveStream::Status::NotificationsUnavailable);
         QCOMPARE(fx.state->liveStream()->title(), u"桌面通知不可用"_s);
@@ -606,12 +601,7 @@ private Q_SLOTS:
         slow.accepts = false;
         NotificationService notifications{&slow, [](const QString &) {}};
         QCoro::Task<> registering = notifications.initialize();
-        fx.services.api = fx.f.api.get();
-        fx.services.session = fx.f.session.get();
-        fx.services.notifications = &notifications;
-        fx.state = std::make_unique<HomePageState>();
-        fx.state->setProperty("services", QVariant::fromValue(&fx.services));
-        fx.state->componentComplete();
+        fx.create(&notifications);
         QVERIFY(fx.start());
         QTRY_COMPARE(fx.state->liveStream()->status(), LiveStream::Status::Live);
         QCOMPARE(fx.state->liveStream()->title(), u"通知服务已开启"_s);
