@@ -113,6 +113,8 @@ class WindowsNotificationsTest : public QObject
 private Q_SLOTS:
     void toastXmlCarriesTheTextsAsWritten_data();
     void toastXmlCarriesTheTextsAsWritten();
+    void toastXmlStaysWithinWhatWindowsTakes_data();
+    void toastXmlStaysWithinWhatWindowsTakes();
     void registrationWritesTheIdentity();
     void registrationFallsBackToTheTray_data();
     void registrationFallsBackToTheTray();
@@ -170,6 +172,50 @@ void WindowsNotificationsTest::toastXmlCarriesTheTextsAsWritten()
     QCOMPARE(content.bindingTemplate, u"ToastGeneric"_s);
     QCOMPARE(content.texts, (QStringList{title, body}));
     QCOMPARE(content.launch, notification.payload);
+}
+
+void WindowsNotificationsTest::toastXmlStaysWithinWhatWindowsTakes_data()
+{
+    QTest::addColumn<DesktopNotification>("notification");
+    QTest::addColumn<bool>("titleWhole");
+
+    const QString title = u"监控中心 · 日志"_s;
+    QTest::addRow("a 64 KiB body in ASCII") << DesktopNotification{.number = 1, .title = title, .body = QString(65536, u'a'), .payload = u"1"_s} << true;
+    QTest::addRow("a 64 KiB body in CJK") << DesktopNotification{.number = 2, .title = title, .body = QString(65536, u'长'), .payload = u"2"_s} << true;
+    QTest::addRow("a body all markup") << DesktopNotification{.number = 3, .title = title, .body = QString(20000, u'&'), .payload = u"3"_s} << true;
+    QString pairs;
+    for (int i = 0; i < 3000; ++i) {
+        pairs += u"🐦"_s;
+    }
+    QTest::addRow("a body of surrogate pairs") << DesktopNotification{.number = 4, .title = title, .body = pairs, .payload = u"4"_s} << true;
+    QTest::addRow("a title too long as well")
+        << DesktopNotification{.number = 5, .title = QString(8000, u'题'), .body = QString(8000, u'文'), .payload = u"5"_s} << false;
+}
+
+void WindowsNotificationsTest::toastXmlStaysWithinWhatWindowsTakes()
+{
+    QFETCH(DesktopNotification, notification);
+    QFETCH(bool, titleWhole);
+
+    const QString xml = toastXml(notification);
+    QVERIFY2(xml.toUtf8().size() <= toastContentLimit, qPrintable(QString::number(xml.toUtf8().size())));
+    QVERIFY2(xml.size() * 2 <= toastContentLimit, qPrintable(QString::number(xml.size() * 2)));
+    // Not much less either: only what must go goes.
+    QVERIFY2(xml.toUtf8().size() > toastContentLimit - 16 || xml.size() * 2 > toastContentLimit - 16, qPrintable(QString::number(xml.size())));
+    const ToastContent content = parseToast(xml);
+    QCOMPARE(content.error, QString());
+    QCOMPARE(content.texts.size(), 2);
+    const QString shownTitle = content.texts.at(0);
+    const QString shownBody = content.texts.at(1);
+    QVERIFY(shownBody.endsWith(u"…"_s));
+    QVERIFY(notification.body.startsWith(shownBody.chopped(1)));
+    if (titleWhole) {
+        QCOMPARE(shownTitle, notification.title);
+    } else {
+        QCOMPARE(shownBody, u"…"_s);
+        QVERIFY(shownTitle.endsWith(u"…"_s));
+        QVERIFY(notification.title.startsWith(shownTitle.chopped(1)));
+    }
 }
 
 void WindowsNotificationsTest::registrationWritesTheIdentity()
