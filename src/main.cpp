@@ -44,6 +44,9 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Before any window, or the taskbar would file this one apart from the
+    // shortcut that started it.
+    nameProcess();
     configureApplication();
     QApplication app(argc, argv);
 

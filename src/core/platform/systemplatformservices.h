@@ -17,3 +17,8 @@ class KeychainCredentialStore;
 // What each platform brings itself (systemplatformservices_<platform>.cpp):
 // its desktop notifications and its wake-up reports, after the rest is made.
 void addNativeServices(PlatformServices &services);
+
+// Names this process for the shell before any window exists, so that the
+// taskbar groups its windows with the Start-menu shortcut and its pin
+// (Windows: the notifications' AppUserModelID; elsewhere nothing).
+void nameProcess();

@@ -11,6 +11,11 @@ std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<Key
     return std::make_unique<SecretServiceCredentialStore>(std::move(keychain), QDBusConnection::sessionBus());
 }
 
+void nameProcess()
+{
+    // The desktop entry's name and the window's class do this here.
+}
+
 void addNativeServices(PlatformServices &services)
 {
     services.notifications = std::make_unique<FreedesktopNotifications>();

@@ -13,6 +13,11 @@ std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<Key
     return keychain;
 }
 
+void nameProcess()
+{
+    WindowsNotifications::adoptProcessIdentity();
+}
+
 void addNativeServices(PlatformServices &services)
 {
     // Links reach whichever copy registered last; this one, from now on.

@@ -165,6 +165,16 @@ WindowsNotifications::~WindowsNotifications()
     m_relay->detach();
 }
 
+bool WindowsNotifications::adoptProcessIdentity()
+{
+    const HRESULT result = SetCurrentProcessExplicitAppUserModelID(wide(applicationUserModelId.toString()));
+    if (FAILED(result)) {
+        qCInfo(lcNotifications) << "SetCurrentProcessExplicitAppUserModelID failed:" << Qt::hex << quint32(result);
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<bool> WindowsNotifications::registerApplication()
 {
     if (m_delivery != Delivery::None) {
@@ -172,9 +182,7 @@ QCoro::Task<bool> WindowsNotifications::registerApplication()
     }
     // Both also serve the taskbar, so they are done whatever follows.
     bool identityUsable = registerIdentity();
-    const HRESULT processIdentity = SetCurrentProcessExplicitAppUserModelID(wide(applicationUserModelId.toString()));
-    if (FAILED(processIdentity)) {
-        qCInfo(lcNotifications) << "SetCurrentProcessExplicitAppUserModelID failed:" << Qt::hex << quint32(processIdentity);
+    if (!adoptProcessIdentity()) {
         identityUsable = false;
     }
     if (identityUsable) {

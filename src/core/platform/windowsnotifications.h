@@ -33,6 +33,10 @@ public:
     static constexpr QStringView displayName = u"鸣啾啾";
     static constexpr QUuid activatorId{0xa9adab33, 0xc508, 0x4cbf, 0x91, 0xd5, 0xeb, 0x0f, 0x71, 0x63, 0x0a, 0x39};
 
+    // Gives this process the identity, as Windows wants it before any window;
+    // the registration asks again (the answer is the same). False when Windows refused it.
+    static bool adoptProcessIdentity();
+
     // `tray` (may be null, not owned) carries the balloons when toasts cannot be shown.
     explicit WindowsNotifications(TrayIcon *tray, QObject *parent = nullptr);
     ~WindowsNotifications() override;

@@ -1,5 +1,6 @@
 #include "awaittask.h"
 #include "fakeplatform.h"
+#include "platform/systemplatformservices.h"
 #include "platform/systemtrayicon.h"
 #include "platform/windowsnotifications.h"
 #include "platform/windowstoastactivation.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 #include <objidl.h>
+#include <shobjidl.h>
 #include <thread>
 #include <windows.h>
 
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void toastXmlStaysWithinWhatWindowsTakes_data();
     void toastXmlStaysWithinWhatWindowsTakes();
     void registrationWritesTheIdentity();
+    void theProcessTakesTheIdentityBeforeAnyWindow();
     void registrationFallsBackToTheTray_data();
     void registrationFallsBackToTheTray();
     void balloonShowsTheTextsAndItsClickNamesItsPayload();
@@ -216,6 +219,23 @@ void WindowsNotificationsTest::toastXmlStaysWithinWhatWindowsTakes()
         QVERIFY(shownTitle.endsWith(u"…"_s));
         QVERIFY(notification.title.startsWith(shownTitle.chopped(1)));
     }
+}
+
+// What main() does first: the process is named for the taskbar with the
+// notifications' identity, without a registration or a window.
+void WindowsNotificationsTest::theProcessTakesTheIdentityBeforeAnyWindow()
+{
+    QVERIFY(QGuiApplication::topLevelWindows().isEmpty());
+    nameProcess();
+    PWSTR named = nullptr;
+    const HRESULT asked = GetCurrentProcessExplicitAppUserModelID(&named);
+    if (asked == E_NOTIMPL) {
+        QSKIP("this system does not tell a process its identity (Wine)");
+    }
+    QVERIFY2(SUCCEEDED(asked), qPrintable(QString::number(quint32(asked), 16)));
+    const QString identity = QString::fromWCharArray(named);
+    CoTaskMemFree(named);
+    QCOMPARE(identity, WindowsNotifications::applicationUserModelId.toString());
 }
 
 void WindowsNotificationsTest::registrationWritesTheIdentity()
