@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <cstring>
 #include <qt_windows.h>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +39,57 @@ private Q_SLOTS:
         window.create();
         QVERIFY(window.handle());
         SendMessageW(reinterpret_cast<HWND>(window.winId()), WM_POWERBROADCAST, WPARAM(event), 0);
+        QCOMPARE(spy.size(), wakeUps);
+    }
+
+    // Every top-level window hears the same wake: it is reported once.
+    void oneWakeHeardByEveryWindowIsOne()
+    {
+        WindowsSystemResume resume;
+        QSignalSpy spy(&resume, &SystemResume::resumedFromSleep);
+        QWindow first;
+        QWindow second;
+        first.create();
+        second.create();
+        for (QWindow *window : {&first, &second}) {
+            SendMessageW(reinterpret_cast<HWND>(window->winId()), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+        }
+        QCOMPARE(spy.size(), 1);
+    }
+
+    // Modern Standby may send no resume: the display coming back on after it
+    // was off is the wake; dimming and brightening again is not.
+    void theDisplayComingBackOnIsAWake_data()
+    {
+        QTest::addColumn<QList<int>>("states"); // 0 off, 1 on, 2 dimmed
+        QTest::addColumn<int>("wakeUps");
+        QTest::addRow("off, then on") << QList<int>{0, 1} << 1;
+        QTest::addRow("dimmed, then on") << QList<int>{2, 1} << 0;
+        QTest::addRow("on without having been off") << QList<int>{1} << 0;
+        QTest::addRow("off, on, off, on within moments: one wake") << QList<int>{0, 1, 0, 1} << 1;
+    }
+
+    void theDisplayComingBackOnIsAWake()
+    {
+        QFETCH(QList<int>, states);
+        QFETCH(int, wakeUps);
+        WindowsSystemResume resume;
+        QSignalSpy spy(&resume, &SystemResume::resumedFromSleep);
+        QWindow window;
+        window.create();
+        // GUID_CONSOLE_DISPLAY_STATE, as Windows sends it to a subscribed window.
+        constexpr GUID displayState{0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+        for (const int state : states) {
+            struct {
+                POWERBROADCAST_SETTING head;
+                DWORD rest;
+            } setting{};
+            setting.head.PowerSetting = displayState;
+            setting.head.DataLength = sizeof(DWORD);
+            const DWORD value = DWORD(state);
+            std::memcpy(setting.head.Data, &value, sizeof(value));
+            SendMessageW(reinterpret_cast<HWND>(window.winId()), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&setting));
+        }
         QCOMPARE(spy.size(), wakeUps);
     }
 
