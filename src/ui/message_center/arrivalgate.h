@@ -63,7 +63,6 @@ public:
     [[nodiscard]] QString resumeFrom() const;
     // The id of the event handled last; nothing before any is known.
     [[nodiscard]] std::optional<qint64> handledId() const;
-    [[nodiscard]] bool isCatchingUp() const { return m_catchingUp; }
 
 private:
     [[nodiscard]] Admission admitMark(const StreamPosition &mark);

@@ -103,7 +103,6 @@ public:
     // The current stream starts at `start`: when the list stands before it,
     // what lies between is missing, and reloadNeeded() asks for a first page.
     void streamStartsAt(StreamPosition start);
-    [[nodiscard]] std::optional<StreamPosition> position() const { return m_position; }
 
 Q_SIGNALS:
     void countersChanged();
