@@ -12,6 +12,11 @@ std::optional<StreamPosition> StreamPosition::of(const MessageEvent &event)
     return StreamPosition{*id, event.part};
 }
 
+std::optional<StreamPosition> StreamPosition::of(const MessagePage &page)
+{
+    return page.eventPosition ? std::optional(after(*page.eventPosition)) : std::nullopt;
+}
+
 std::optional<qint64> StreamPosition::parseId(const QString &text)
 {
     bool ok = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/messageevent.h"
+#include "api/messagepage.h"
 
 #include <QString>
 #include <compare>
@@ -20,6 +21,8 @@ struct StreamPosition {
     [[nodiscard]] static StreamPosition after(qint64 id) { return {id, std::numeric_limits<int>::max()}; }
     // The event's place, or nothing when its stream id is not a whole number.
     [[nodiscard]] static std::optional<StreamPosition> of(const MessageEvent &event);
+    // Where a page was read, from a service that says so.
+    [[nodiscard]] static std::optional<StreamPosition> of(const MessagePage &page);
     // A whole number written plainly, as the service writes ids; nothing otherwise.
     [[nodiscard]] static std::optional<qint64> parseId(const QString &text);
 };

@@ -91,8 +91,9 @@ ArrivalGate::Admission ArrivalGate::admitUnnumbered(const MessageEvent &event)
     const QJsonValue idValue = event.message.identity();
     const QString id = idValue.isDouble() ? QString::number(idValue.toInteger()) : idValue.toString();
     if (!id.isEmpty()) {
+        const size_t fingerprint = qHash(event.message.record());
         const auto known = m_records.constFind(id);
-        if (known != m_records.cend() && *known == event.message.record()) {
+        if (known != m_records.cend() && *known == fingerprint) {
             return admission;
         }
         if (known == m_records.cend()) {
@@ -101,7 +102,7 @@ ArrivalGate::Admission ArrivalGate::admitUnnumbered(const MessageEvent &event)
                 m_records.remove(m_recordOrder.dequeue());
             }
         }
-        m_records.insert(id, event.message.record());
+        m_records.insert(id, fingerprint);
     }
     admission.toList = true;
     admission.announce.append(event.message);

@@ -4,7 +4,6 @@
 #include "api/streamposition.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -77,8 +76,9 @@ private:
     bool m_catchingUp = false;
     StreamPosition m_catchUpReached;
     std::map<StreamPosition, Message> m_caughtUp;
-    // The last record of each new message seen, by id, to tell an exact
-    // repeat from an update; oldest first in m_recordOrder.
-    QHash<QString, QJsonObject> m_records;
+    // A fingerprint of the last record of each new message seen, by id, to
+    // tell an exact repeat from an update without keeping bodies of up to
+    // 64 KiB; oldest first in m_recordOrder.
+    QHash<QString, size_t> m_records;
     QQueue<QString> m_recordOrder;
 };

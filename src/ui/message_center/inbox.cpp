@@ -86,7 +86,7 @@ void Inbox::showFirstPage(int ticket, MessagePage page)
     const Snapshot before = snapshot();
     m_messages.reset(std::move(page.items));
     showCounters(page);
-    m_position = page.eventPosition ? std::optional(StreamPosition::after(*page.eventPosition)) : std::nullopt;
+    m_position = StreamPosition::of(page);
     for (const MessageEvent &event : std::exchange(m_sinceLoad, {})) {
         applyEvent(event);
     }
@@ -135,7 +135,7 @@ QCoro::Task<> Inbox::loadMore()
     m_sinceLoadMore.clear();
     try {
         MessagePage page = co_await m_api->messages(query(m_page + 1));
-        const std::optional<StreamPosition> pagePosition = page.eventPosition ? std::optional(StreamPosition::after(*page.eventPosition)) : std::nullopt;
+        const std::optional<StreamPosition> pagePosition = StreamPosition::of(page);
         // Read after events the stream has not brought yet: they come in a
         // moment, and are counted as they come, before the rows they may
         // change are here.
@@ -320,25 +320,7 @@ void Inbox::applyPositioned(const MessageEvent &event)
     const int row = m_messages.rowOf(message.identity());
     switch (event.kind()) {
     case MessageEvent::Kind::Created:
-        if (row >= 0) {
-            listArrival(message); // an update: no counter moves
-            return;
-        }
-        {
-            const Snapshot before = snapshot();
-            ++m_allTotal;
-            if (message.isUnread()) {
-                ++m_unreadTotal;
-            }
-            if (matchesFilters(message)) {
-                ++m_total;
-                m_messages.insertFront(message);
-                if (m_messages.count() > pageSize * m_page) {
-                    m_messages.removeRow(m_messages.count() - 1);
-                }
-            }
-            publish(before);
-        }
+        listArrival(message, NewUnread::WhenUnread);
         return;
     case MessageEvent::Kind::Read:
         if (row >= 0) {
@@ -401,7 +383,7 @@ bool Inbox::matchesFilters(const Message &message, ReadState readState) const
     return m_filters.query.isEmpty() || containsFolded(message.title(), m_filters.query) || containsFolded(message.body(), m_filters.query);
 }
 
-void Inbox::listArrival(const Message &message)
+void Inbox::listArrival(const Message &message, NewUnread newUnread)
 {
     const Snapshot before = snapshot();
     bool listed = false;
@@ -411,7 +393,9 @@ void Inbox::listArrival(const Message &message)
     }
     if (!listed) {
         ++m_allTotal;
-        ++m_unreadTotal;
+        if (newUnread == NewUnread::Always || message.isUnread()) {
+            ++m_unreadTotal;
+        }
     }
     if (matchesFilters(message)) {
         m_messages.insertFront(message);

@@ -144,7 +144,10 @@ private:
     [[nodiscard]] MessageQuery query(int page) const;
     void showCounters(const MessagePage &page);
     void setLoading(bool loading);
-    void listArrival(const Message &message);
+    // How a message the list did not hold counts: as unread whatever it says
+    // (a service without positions, as before), or only when it is.
+    enum class NewUnread { Always, WhenUnread };
+    void listArrival(const Message &message, NewUnread newUnread = NewUnread::Always);
     // Row `row` is now `message`, read.
     void showRead(int row, const Message &message);
     void removeAt(int row);

@@ -49,8 +49,6 @@ public:
     enum class Status { Live, Reconnecting, NotificationsUnavailable };
     Q_ENUM(Status)
     static constexpr std::chrono::seconds reconnectDelay{5};
-    // A catch-up with more new messages than this raises one notification for all.
-    static constexpr int catchUpSummaryAbove = ArrivalGate::summaryAbove;
 
     // What the stream works with; any of them may be missing in a test that
     // leaves it out, and the stream then does without it.

@@ -501,9 +501,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("missed");
         QTest::addColumn<QStringList>("titles");
-        QTest::addRow("up to three: each its own") << LiveStream::catchUpSummaryAbove
-                                                   << QStringList{u"来源 · 消息 1"_s, u"来源 · 消息 2"_s, u"来源 · 消息 3"_s};
-        QTest::addRow("more: one summary") << LiveStream::catchUpSummaryAbove + 1 << QStringList{u"4 条新消息"_s};
+        QTest::addRow("up to three: each its own") << ArrivalGate::summaryAbove << QStringList{u"来源 · 消息 1"_s, u"来源 · 消息 2"_s, u"来源 · 消息 3"_s};
+        QTest::addRow("more: one summary") << ArrivalGate::summaryAbove + 1 << QStringList{u"4 条新消息"_s};
     }
 
     void aCatchUpOfManyIsSummarised()
