@@ -5,7 +5,9 @@ using namespace Qt::StringLiterals;
 PrivateDisplay::PrivateDisplay()
 {
     // -displayfd: the server takes the first free display number and prints it.
-    m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
+    // -noreset: otherwise the server resets when its last client leaves and refuses
+    // whoever connects during the reset.
+    m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
     if (!m_server.waitForStarted(10000)) {
         m_error = u"Xvfb did not start (Debian package xvfb): "_s + m_server.errorString();
         return;

@@ -134,7 +134,8 @@ class WineDesktop:
 
     def start_display(self, size="1600x1000"):
         read_end, write_end = os.pipe()
-        self._start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+        # -noreset: a client connecting while the server resets after its last client left is refused.
+        self._start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end, "rb") as stream:

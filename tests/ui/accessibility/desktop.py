@@ -181,8 +181,10 @@ class Desktop:
 
     def start_display(self):
         read_end, write_end = os.pipe()
-        self._start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                    pass_fds=(write_end,))
+        # -noreset: by default the server resets whenever its last client leaves (the bus
+        # launcher does, early), and a client connecting during that reset is refused.
+        self._start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         number = self._read_line(read_end, "the X server's display number")
         self.env["DISPLAY"] = f":{number}"
