@@ -28,18 +28,38 @@ QuickWindowHost::~QuickWindowHost()
     }
 }
 
+QRect firstWindowGeometry(const QRect &available, const QMargins &frame, QSize preferred, QSize minimum)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    const QSize size = preferred.boundedTo(room).expandedTo(minimum);
+    // Not from QRect::center(), which rounds the middle of an even width down a pixel.
+    const int centredX = available.x() + (available.width() - size.width()) / 2;
+    const int centredY = available.y() + (available.height() - size.height()) / 2;
+    // The far edges first, so that a window larger than the area keeps its
+    // title bar and its left edge on the screen.
+    const int x = std::max(std::min(centredX, available.x() + available.width() - frame.right() - size.width()), available.x() + frame.left());
+    const int y = std::max(std::min(centredY, available.y() + available.height() - frame.bottom() - size.height()), available.y() + frame.top());
+    return {QPoint(x, y), size};
+}
+
 void QuickWindowHost::applyMainWindowSettings(const QColor &color, const QString &title)
 {
     if (!m_window) {
         return;
     }
-    const QSize size(1280, 760);
-    m_window->setMinimumSize(QSize(360, 560));
-    m_window->resize(size);
+    const QSize minimum(360, 560);
+    m_window->setMinimumSize(minimum);
     if (const QScreen *screen = m_window->screen()) {
-        const QRect available = screen->availableGeometry();
-        // Not from QRect::center(), which rounds the middle of an even width down a pixel.
-        m_window->setPosition(available.x() + (available.width() - size.width()) / 2, available.y() + (available.height() - size.height()) / 2);
+        // The window system reports the frame only once the window is shown;
+        // before that, a title bar and borders as large as the desktops we
+        // support draw them, so that a guess too small never costs the title bar.
+        QMargins frame = m_window->frameMargins();
+        if (frame.isNull()) {
+            frame = QMargins(8, 32, 8, 8);
+        }
+        m_window->setGeometry(firstWindowGeometry(screen->availableGeometry(), frame, QSize(1280, 760), minimum));
+    } else {
+        m_window->resize(1280, 760);
     }
     m_window->setColor(color);
     m_window->setTitle(title);
@@ -101,8 +121,7 @@ bool QuickWindowHost::canMinimize() const
     // offscreen, minimal and framebuffer ones do not.
     const QString platform = QGuiApplication::platformName();
     return m_window
-        && std::ranges::any_of(std::array{u"xcb"_s, u"wayland"_s, u"windows"_s, u"cocoa"_s},
-                               [&](const QString &name) { return platform.startsWith(name); });
+        && std::ranges::any_of(std::array{u"xcb"_s, u"wayland"_s, u"windows"_s, u"cocoa"_s}, [&](const QString &name) { return platform.startsWith(name); });
 }
 
 void QuickWindowHost::setCloseBlocked(bool blocked)

@@ -3,9 +3,19 @@
 #include "platform/windowhost.h"
 
 #include <QCoreApplication>
+#include <QMargins>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QRect>
+#include <QSize>
 #include <functional>
+
+// Where the first window goes in a screen's work area `available`, as the
+// client area QWindow::setGeometry takes: `preferred` where it fits together
+// with its `frame`, else as large as fits, never below `minimum`. Centred,
+// but moved so the frame stays in the area, its top-left corner first: the
+// title bar must stay on the screen, or the window cannot be moved.
+[[nodiscard]] QRect firstWindowGeometry(const QRect &available, const QMargins &frame, QSize preferred, QSize minimum);
 
 // The real main window: a QQuickWindow made by the QML engine.
 class QuickWindowHost final : public WindowHost

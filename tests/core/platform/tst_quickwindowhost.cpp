@@ -96,19 +96,57 @@ private Q_SLOTS:
         QCOMPARE(window.quits, 1);
     }
 
-    // The main window's settings: its size and limits, and centred to the
-    // pixel (as much space on the left as on the right, above as below).
+    // The main window's settings on the test's screen: its limits, and a
+    // size and place that keep it, with a title bar and borders the window
+    // system has not reported yet, inside the work area, centred to the pixel
+    // across (as much space on the left as on the right).
     void mainWindowSettings()
     {
         Window window;
         window.host.applyMainWindowSettings(QColor(0xF4, 0xF7, 0xF5), u"鸣啾啾"_s);
-        QCOMPARE(window.window.size(), QSize(1280, 760));
         QCOMPARE(window.window.minimumSize(), QSize(360, 560));
         QCOMPARE(window.window.title(), u"鸣啾啾"_s);
         const QRect available = window.window.screen()->availableGeometry();
-        const QRect frame = window.window.geometry();
-        QCOMPARE(frame.left() - available.left(), available.right() - frame.right());
-        QCOMPARE(frame.top() - available.top(), available.bottom() - frame.bottom());
+        const QRect client = window.window.geometry();
+        QCOMPARE(client.size().boundedTo(QSize(1280, 760)), client.size());
+        QVERIFY2(available.contains(client.marginsAdded(QMargins(8, 32, 8, 8))), "the frame lies in the work area");
+        QCOMPARE(client.left() - available.left(), available.right() - client.right());
+    }
+
+    void firstWindowGeometry_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("expected");
+
+        const QMargins guessed(8, 32, 8, 8);
+        // 1032 device pixels above a 48 px taskbar, at 150 %: lower than 760 with a title bar.
+        QTest::addRow("1920x1080 at 150%%") << QRect(0, 0, 1280, 688) << guessed << QRect(8, 32, 1264, 648);
+        // 1552 device pixels above the taskbar, at 200 %.
+        QTest::addRow("2560x1600 at 200%%") << QRect(0, 0, 1280, 776) << guessed << QRect(8, 32, 1264, 736);
+        QTest::addRow("1920x1080 at 100%%: centred, full size") << QRect(0, 0, 1920, 1040) << guessed << QRect(320, 140, 1280, 760);
+        QTest::addRow("taskbar on the left") << QRect(60, 0, 1860, 1080) << guessed << QRect(350, 160, 1280, 760);
+        QTest::addRow("second screen, taskbar at the top") << QRect(1920, 30, 1280, 690) << guessed << QRect(1928, 62, 1264, 650);
+        // Centred, the title bar would stick out by 12 pixels.
+        QTest::addRow("fits just with its frame") << QRect(0, 0, 1296, 800) << guessed << QRect(8, 32, 1280, 760);
+        QTest::addRow("frame the window system reported") << QRect(0, 0, 1280, 688) << QMargins(1, 31, 1, 1) << QRect(1, 31, 1278, 656);
+        QTest::addRow("smaller than the minimum") << QRect(100, 50, 340, 500) << guessed << QRect(108, 82, 360, 560);
+    }
+
+    // The first window's place: the title bar always in the work area.
+    void firstWindowGeometry()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, expected);
+
+        const QRect client = ::firstWindowGeometry(available, frame, QSize(1280, 760), QSize(360, 560));
+        QCOMPARE(client, expected);
+        const QRect framed = client.marginsAdded(frame);
+        QVERIFY2(framed.left() >= available.left() && framed.top() >= available.top(), "the title bar starts in the work area");
+        if (available.width() >= 360 + frame.left() + frame.right() && available.height() >= 560 + frame.top() + frame.bottom()) {
+            QVERIFY2(available.contains(framed), "the whole frame lies in the work area");
+        }
     }
 
     // Where Qt's Wayland platform takes activation tokens from: set for the
