@@ -19,13 +19,16 @@ T.Popup {
     x: parent ? leftClearance + Math.round((areaWidth - width) / 2) : 0
     readonly property real bottomY: parent ? parent.height - height - Theme.notice.bottomMargin - TransientNotice.bottomClearance : 0
     readonly property real topY: Theme.notice.bottomMargin
-    // Judged as the notice appears and as it changes size; the text is in
-    // the binding so that a new notice is judged again.
-    readonly property bool atTop: TransientNotice.shown && TransientNotice.text.length > 0 && parent !== null
-                                  && NoticePlacement.coversControl(parent, Qt.rect(x, bottomY, width, height))
-                                  && !NoticePlacement.coversControl(parent, Qt.rect(x, topY, width, height))
 
-    y: atTop ? topY : bottomY
+    NoticePlacement {
+        id: placement
+        area: host.parent
+        active: TransientNotice.shown && TransientNotice.text.length > 0
+        bottomRect: Qt.rect(host.x, host.bottomY, host.width, host.height)
+        topRect: Qt.rect(host.x, host.topY, host.width, host.height)
+    }
+
+    y: placement.atTop ? topY : bottomY
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     horizontalPadding: Theme.notice.horizontalPadding

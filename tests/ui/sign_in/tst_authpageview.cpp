@@ -290,6 +290,46 @@ private Q_SLOTS:
                                   qPrintable(u"covers "_s + covered.join(u", "_s)), 1000);
     }
 
+    void noticeOfARefusedSignInLeavesTheButtonFree_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(360, 640), QSize(360, 560), QSize(919, 640)}) {
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
+    }
+
+    // The notice comes while the request still disables the button, which
+    // then counts as nothing to leave free; once the request ends the button
+    // is there to try again, and the notice moves off it.
+    void noticeOfARefusedSignInLeavesTheButtonFree()
+    {
+        QFETCH(QSize, size);
+        m_signedOut->service.script("POST", u"/api/v1/auth/login"_s, FakeService::error(401, u"账号或密码错误"_s));
+        QVERIFY(showPage(size));
+        QVERIFY(NoticeProbe::addHost(m_view->engine(), m_view.get()));
+        if (auto *pane = page()->findChild<QQuickItem *>(u"formScroller"_s)) {
+            pane->setProperty("contentY", std::max(0.0, pane->property("contentHeight").toReal() - pane->height()));
+        }
+        state()->setIdentifier(u"alice@example.com"_s);
+        state()->setPassword(u"password1"_s);
+        // The second try's notice is the first's again: it has its size from
+        // the start, and nothing about the bar itself changes once it shows.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            NoticeProbe::notice(m_view->engine())->dismiss();
+            QTRY_VERIFY(NoticeProbe::shownRect(m_view.get()).isEmpty());
+            state()->submit();
+            QVERIFY(state()->isBusy());
+            QTRY_VERIFY(!state()->isBusy());
+            QTRY_VERIFY(!NoticeProbe::shownRect(m_view.get()).isEmpty());
+        }
+
+        QStringList covered;
+        QRectF bar;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(bar = NoticeProbe::shownRect(m_view.get())).isEmpty()
+                                      && (covered = NoticeProbe::controlsUnder(m_view.get(), bar)).isEmpty(),
+                                  qPrintable(u"covers "_s + covered.join(u", "_s)), 1000);
+    }
+
     void fieldErrorsShowUnderTheirFields()
     {
         QVERIFY(showPage(QSize(1280, 760)));
