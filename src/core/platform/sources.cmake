@@ -37,7 +37,8 @@ if(WIN32)
         platform/windowssystemresume.h platform/windowssystemresume.cpp
         platform/windowstoastapi.h platform/windowsnotifications.h platform/windowsnotifications.cpp
         platform/windowstoastxml.h platform/windowstoastxml.cpp
-        platform/windowstoastactivation.h platform/windowstoastactivation.cpp
+        platform/windowstoastevents.h platform/windowstoastevents.cpp
+        platform/windowstoastruntime.h platform/windowstoastruntime.cpp
     )
 else()
     list(APPEND TOVANA_CORE_SOURCES

@@ -2,16 +2,14 @@
 
 #include "logging/logcategories.h"
 #include "platform/trayicon.h"
-#include "platform/windowstoastactivation.h"
-#include "platform/windowstoastapi.h"
+#include "platform/windowstoastevents.h"
+#include "platform/windowstoastruntime.h"
 #include "platform/windowstoastxml.h"
 
 #include <QLoggingCategory>
-#include <roapi.h>
 #include <shobjidl.h>
+#include <vector>
 #include <windows.h>
-#include <winstring.h>
-#include <wrl/client.h>
 
 using namespace Qt::StringLiterals;
 using Microsoft::WRL::ComPtr;
@@ -22,43 +20,10 @@ namespace
 
 const QString identityKey = u"Software\\Classes\\AppUserModelId\\"_s + WindowsNotifications::applicationUserModelId.toString();
 
-// A step of the toast machinery that Windows refused, with its answer.
-struct ToastFailure {
-    const char *step;
-    HRESULT result;
-};
-
-void check(HRESULT result, const char *step)
-{
-    if (FAILED(result)) {
-        throw ToastFailure{step, result};
-    }
-}
-
-QString describe(const ToastFailure &failure)
-{
-    return u"%1: 0x%2"_s.arg(QLatin1StringView(failure.step)).arg(quint32(failure.result), 8, 16, QChar(u'0'));
-}
-
 const wchar_t *wide(const QString &text)
 {
     return reinterpret_cast<const wchar_t *>(text.utf16());
 }
-
-// An HSTRING holding its own copy of the text.
-class RuntimeString
-{
-public:
-    explicit RuntimeString(const QString &text) { check(WindowsCreateString(wide(text), UINT32(text.size()), &m_string), "WindowsCreateString"); }
-    ~RuntimeString() { WindowsDeleteString(m_string); }
-    RuntimeString(const RuntimeString &) = delete;
-    RuntimeString &operator=(const RuntimeString &) = delete;
-
-    [[nodiscard]] HSTRING get() const { return m_string; }
-
-private:
-    HSTRING m_string = nullptr;
-};
 
 bool setRegistryText(const wchar_t *name, DWORD type, const QString &value)
 {
@@ -69,95 +34,158 @@ bool setRegistryText(const wchar_t *name, DWORD type, const QString &value)
     return status == ERROR_SUCCESS;
 }
 
-// Enters the calling thread into a Windows Runtime apartment for as long as it lives.
-class RuntimeApartment
+// The NotificationSetting values other than Enabled (0), as Windows numbers them.
+QString turnedOffBy(INT32 setting)
 {
-public:
-    // Throws ToastFailure.
-    RuntimeApartment()
-    {
-        // Single-threaded like the apartment Qt's Windows platform opens for
-        // drag and drop; a thread already in the multi-threaded one stays there.
-        const HRESULT result = RoInitialize(RO_INIT_SINGLETHREADED);
-        if (result != RPC_E_CHANGED_MODE) {
-            check(result, "RoInitialize");
-            m_entered = true;
-        }
+    switch (setting) {
+    case 1:
+        return u"toasts are turned off for this application"_s;
+    case 2:
+        return u"toasts are turned off for this user"_s;
+    case 3:
+        return u"toasts are turned off by group policy"_s;
+    case 4:
+        return u"toasts are turned off by the application's manifest"_s;
+    default:
+        return u"toasts are turned off (setting %1)"_s.arg(setting);
     }
-    ~RuntimeApartment()
-    {
-        if (m_entered) {
-            RoUninitialize();
-        }
-    }
-    RuntimeApartment(const RuntimeApartment &) = delete;
-    RuntimeApartment &operator=(const RuntimeApartment &) = delete;
-
-private:
-    bool m_entered = false;
-};
+}
 }
 
-// The Windows Runtime side: the notifier bound to the client's identity and
-// the factory of its toasts, on the thread that registered.
+// The notifier bound to the client's identity, and every shown toast still
+// referenced: Windows delivers a toast's events only while its object lives.
 class WindowsNotifications::Toasts
 {
 public:
     // Throws ToastFailure.
-    Toasts()
+    explicit Toasts(std::unique_ptr<ToastRuntime> runtime)
+        : m_runtime(std::move(runtime))
+        , m_notifier(m_runtime->createNotifier(applicationUserModelId.toString()))
     {
-        ComPtr<IToastNotificationManagerStatics> manager;
-        check(RoGetActivationFactory(RuntimeString(u"Windows.UI.Notifications.ToastNotificationManager"_s).get(), __uuidof(IToastNotificationManagerStatics),
-                                     reinterpret_cast<void **>(manager.GetAddressOf())),
-              "ToastNotificationManager");
-        check(manager->CreateToastNotifierWithId(RuntimeString(applicationUserModelId.toString()).get(), m_notifier.GetAddressOf()),
-              "CreateToastNotifierWithId");
-        check(RoGetActivationFactory(RuntimeString(u"Windows.UI.Notifications.ToastNotification"_s).get(), __uuidof(IToastNotificationFactory),
-                                     reinterpret_cast<void **>(m_factory.GetAddressOf())),
-              "ToastNotification");
-        // Every toast needs one; better to know now than at the first message.
-        document();
+    }
+
+    ~Toasts()
+    {
+        for (HeldToast &held : m_held) {
+            unsubscribe(held);
+        }
+    }
+
+    Toasts(const Toasts &) = delete;
+    Toasts &operator=(const Toasts &) = delete;
+
+    // Why Windows shows no toasts of this client now, or nothing when it does.
+    // Throws ToastFailure.
+    [[nodiscard]] std::optional<QString> turnedOff() const
+    {
+        INT32 setting = 0;
+        checkToastStep(m_notifier->get_Setting(&setting), "get_Setting");
+        return setting == 0 ? std::nullopt : std::optional(turnedOffBy(setting));
     }
 
     // Throws ToastFailure.
-    void show(const DesktopNotification &notification, const std::shared_ptr<ToastActivationRelay> &relay)
+    void show(const DesktopNotification &notification, const std::shared_ptr<ToastEventRelay> &relay)
     {
-        const ComPtr<IXmlDocumentIO> content = document();
-        check(content->LoadXml(RuntimeString(toastXml(notification)).get()), "LoadXml");
-        ComPtr<IXmlDocument> xml;
-        check(content.As(&xml), "IXmlDocument");
-        ComPtr<IToastNotification> toast;
-        check(m_factory->CreateToastNotification(xml.Get(), toast.GetAddressOf()), "CreateToastNotification");
-        ComPtr<IToastNotification2> tagged;
-        check(toast.As(&tagged), "IToastNotification2");
+        HeldToast held;
+        held.serial = ++m_lastSerial;
+        held.notification = notification;
         // The same tag replaces the toast of an earlier notification of the same message.
-        check(tagged->put_Tag(RuntimeString(QString::number(notification.number)).get()), "put_Tag");
-        EventRegistrationToken token{};
-        check(toast->add_Activated(makeToastActivatedHandler(relay, notification.payload).Get(), &token), "add_Activated");
-        check(m_notifier->Show(toast.Get()), "Show");
+        held.toast = m_runtime->createToast(toastXml(notification), QString::number(notification.number));
+        try {
+            subscribe(held, relay);
+            checkToastStep(m_notifier->Show(held.toast.Get()), "Show");
+        } catch (const ToastFailure &) {
+            unsubscribe(held);
+            throw;
+        }
+        // The toast it replaced on screen has nothing more to report.
+        std::erase_if(m_held, [&](HeldToast &earlier) {
+            if (earlier.notification.number != notification.number) {
+                return false;
+            }
+            unsubscribe(earlier);
+            return true;
+        });
+        m_held.push_back(std::move(held));
+        if (m_held.size() > size_t(heldToastLimit)) {
+            unsubscribe(m_held.front());
+            m_held.erase(m_held.begin());
+        }
     }
 
-private:
-    static ComPtr<IXmlDocumentIO> document()
+    // The toast `serial` ended: lets it go and gives back what it showed,
+    // nothing when it was no longer held.
+    std::optional<DesktopNotification> release(quint64 serial)
     {
-        ComPtr<IInspectable> instance;
-        check(RoActivateInstance(RuntimeString(u"Windows.Data.Xml.Dom.XmlDocument"_s).get(), instance.GetAddressOf()), "XmlDocument");
-        ComPtr<IXmlDocumentIO> document;
-        check(instance.As(&document), "IXmlDocumentIO");
-        return document;
+        const auto found = std::ranges::find(m_held, serial, &HeldToast::serial);
+        if (found == m_held.end()) {
+            return std::nullopt;
+        }
+        unsubscribe(*found);
+        DesktopNotification shown = std::move(found->notification);
+        m_held.erase(found);
+        return shown;
+    }
+
+    [[nodiscard]] int heldCount() const { return int(m_held.size()); }
+
+private:
+    struct HeldToast {
+        quint64 serial = 0;
+        DesktopNotification notification;
+        ComPtr<IToastNotification> toast;
+        std::optional<EventRegistrationToken> activated;
+        std::optional<EventRegistrationToken> dismissed;
+        std::optional<EventRegistrationToken> failed;
+    };
+
+    static void subscribe(HeldToast &held, const std::shared_ptr<ToastEventRelay> &relay)
+    {
+        EventRegistrationToken token{};
+        checkToastStep(held.toast->add_Activated(makeToastActivatedHandler(relay, held.serial, held.notification.payload).Get(), &token), "add_Activated");
+        held.activated = token;
+        checkToastStep(held.toast->add_Dismissed(makeToastDismissedHandler(relay, held.serial).Get(), &token), "add_Dismissed");
+        held.dismissed = token;
+        checkToastStep(held.toast->add_Failed(makeToastFailedHandler(relay, held.serial).Get(), &token), "add_Failed");
+        held.failed = token;
+    }
+
+    // Removes the handlers, which hold the relay.
+    static void unsubscribe(HeldToast &held)
+    {
+        if (held.activated) {
+            held.toast->remove_Activated(*std::exchange(held.activated, std::nullopt));
+        }
+        if (held.dismissed) {
+            held.toast->remove_Dismissed(*std::exchange(held.dismissed, std::nullopt));
+        }
+        if (held.failed) {
+            held.toast->remove_Failed(*std::exchange(held.failed, std::nullopt));
+        }
     }
 
     // Declared first so that it is left last.
-    RuntimeApartment m_apartment;
+    std::unique_ptr<ToastRuntime> m_runtime;
     ComPtr<IToastNotifier> m_notifier;
-    ComPtr<IToastNotificationFactory> m_factory;
+    std::vector<HeldToast> m_held; // oldest first
+    quint64 m_lastSerial = 0;
 };
 
 WindowsNotifications::WindowsNotifications(TrayIcon *tray, QObject *parent)
+    : WindowsNotifications(tray, &openSystemToastRuntime, parent)
+{
+}
+
+WindowsNotifications::WindowsNotifications(TrayIcon *tray, ToastRuntimeFactory openToasts, QObject *parent)
     : DesktopNotifications(parent)
     , m_tray(tray)
-    , m_relay(std::make_shared<ToastActivationRelay>(this))
+    , m_openToasts(std::move(openToasts))
+    , m_relay(std::make_shared<ToastEventRelay>(this, [this](const ToastEvent &event) { onToastEvent(event); }))
 {
+    if (m_tray) {
+        // A balloon may stand in for any toast, so its clicks always count.
+        connect(m_tray, &TrayIcon::messageClicked, this, &WindowsNotifications::onTrayMessageClicked);
+    }
 }
 
 WindowsNotifications::~WindowsNotifications()
@@ -175,9 +203,14 @@ bool WindowsNotifications::adoptProcessIdentity()
     return true;
 }
 
+int WindowsNotifications::heldToastCount() const
+{
+    return m_toasts ? m_toasts->heldCount() : 0;
+}
+
 QCoro::Task<bool> WindowsNotifications::registerApplication()
 {
-    if (m_delivery != Delivery::None) {
+    if (m_registered) {
         co_return true;
     }
     // Both also serve the taskbar, so they are done whatever follows.
@@ -187,48 +220,58 @@ QCoro::Task<bool> WindowsNotifications::registerApplication()
     }
     if (identityUsable) {
         try {
-            m_toasts = std::make_unique<Toasts>();
-            m_delivery = Delivery::Toasts;
-            qCInfo(lcNotifications) << "showing toasts as" << applicationUserModelId;
-            co_return true;
+            m_toasts = std::make_unique<Toasts>(m_openToasts());
+            // Kept when turned off: the person may turn toasts on again, and each message asks anew.
+            const std::optional<QString> off = m_toasts->turnedOff();
+            if (!off) {
+                m_registered = true;
+                m_delivery = Delivery::Toasts;
+                qCInfo(lcNotifications) << "showing toasts as" << applicationUserModelId;
+                co_return true;
+            }
+            toastsFailed(*off);
         } catch (const ToastFailure &failure) {
+            m_toasts.reset();
             qCInfo(lcNotifications).noquote() << "no toasts:" << describe(failure);
         }
     }
-    if (m_tray && m_tray->canShowMessages()) {
-        connect(m_tray, &TrayIcon::messageClicked, this, &WindowsNotifications::onTrayMessageClicked, Qt::UniqueConnection);
+    if (canShowBalloons()) {
+        m_registered = true;
         m_delivery = Delivery::TrayMessages;
         qCInfo(lcNotifications) << "showing notifications as tray balloons";
         co_return true;
     }
     qCInfo(lcNotifications) << "neither toasts nor tray balloons: no desktop notifications";
-    co_return false;
+    m_registered = m_toasts != nullptr;
+    co_return m_registered;
 }
 
 QCoro::Task<> WindowsNotifications::show(DesktopNotification notification)
 {
-    switch (m_delivery) {
-    case Delivery::None:
-        break;
-    case Delivery::Toasts:
+    if (m_toasts) {
+        std::optional<QString> refusal;
         try {
-            m_toasts->show(notification, m_relay);
-            qCDebug(lcNotifications) << "toast shown for" << notification.payload;
+            refusal = m_toasts->turnedOff();
+            if (!refusal) {
+                m_toasts->show(notification, m_relay);
+                m_delivery = Delivery::Toasts;
+                if (std::exchange(m_toastsFailing, false)) {
+                    qCInfo(lcNotifications) << "toasts are shown again";
+                }
+                qCDebug(lcNotifications) << "toast shown for" << notification.payload;
+                co_return;
+            }
         } catch (const ToastFailure &failure) {
-            qCWarning(lcNotifications).noquote() << "toast refused:" << describe(failure);
-            throw DesktopNotificationError(describe(failure));
+            refusal = describe(failure);
         }
-        break;
-    case Delivery::TrayMessages:
-        if (!m_tray) {
-            throw DesktopNotificationError(u"the tray icon is gone"_s);
+        toastsFailed(*refusal);
+        if (!canShowBalloons()) {
+            throw DesktopNotificationError(*refusal);
         }
-        m_tray->showMessage(notification.title, notification.body);
-        m_balloonPayload = notification.payload;
-        qCDebug(lcNotifications) << "balloon shown for" << notification.payload;
-        break;
     }
-    co_return;
+    if (canShowBalloons()) {
+        showBalloon(notification);
+    }
 }
 
 bool WindowsNotifications::registerIdentity() const
@@ -239,6 +282,46 @@ bool WindowsNotifications::registerIdentity() const
     const bool named = setRegistryText(L"DisplayName", REG_EXPAND_SZ, displayName.toString());
     const bool activator = setRegistryText(L"CustomActivator", REG_SZ, activatorId.toString(QUuid::WithBraces));
     return named && activator;
+}
+
+bool WindowsNotifications::canShowBalloons() const
+{
+    return m_tray && m_tray->canShowMessages();
+}
+
+void WindowsNotifications::showBalloon(const DesktopNotification &notification)
+{
+    m_tray->showMessage(notification.title, notification.body);
+    m_balloonPayload = notification.payload;
+    m_delivery = Delivery::TrayMessages;
+    qCDebug(lcNotifications) << "balloon shown for" << notification.payload;
+}
+
+void WindowsNotifications::onToastEvent(const ToastEvent &event)
+{
+    const std::optional<DesktopNotification> shown = m_toasts ? m_toasts->release(event.serial) : std::nullopt;
+    switch (event.kind) {
+    case ToastEvent::Kind::Activated:
+        Q_EMIT activated(event.payload, QString());
+        break;
+    case ToastEvent::Kind::Dismissed:
+        break;
+    case ToastEvent::Kind::Failed:
+        toastsFailed(describe(ToastFailure{"Failed", event.error}));
+        // Only for a toast still held: one replaced by a newer notification of
+        // its message, or let go, is no longer what the person should see.
+        if (shown && canShowBalloons()) {
+            showBalloon(*shown);
+        }
+        break;
+    }
+}
+
+void WindowsNotifications::toastsFailed(const QString &reason)
+{
+    if (!std::exchange(m_toastsFailing, true)) {
+        qCWarning(lcNotifications).noquote() << "toasts failing, tray balloons stand in:" << reason;
+    }
 }
 
 void WindowsNotifications::onTrayMessageClicked()

@@ -6,7 +6,7 @@
 // at Windows.Foundation. Each interface lists its methods in vtable order
 // after IInspectable's; a method the client never calls keeps its slot with a
 // plain pointer in place of a type not declared here. The interface ids come
-// from the same reference; the event handler's is derived from its
+// from the same reference; each event handler's is derived from its
 // parameterised type, as the Windows Runtime derives it.
 
 #include <eventtoken.h>
@@ -29,10 +29,28 @@ struct IXmlDocumentIO : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE SaveToFileAsync(IInspectable *file, IInspectable **asyncInfo) = 0;
 };
 
-// Windows.Foundation.TypedEventHandler<ToastNotification, IInspectable>: a
-// delegate, so it derives from IUnknown alone.
+// Windows.UI.Notifications.IToastDismissedEventArgs
+struct IToastDismissedEventArgs : IInspectable {
+    // A ToastDismissalReason.
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(INT32 *value) = 0;
+};
+
+// Windows.UI.Notifications.IToastFailedEventArgs
+struct IToastFailedEventArgs : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT *value) = 0;
+};
+
+// The toast's three events' handlers, each a
+// Windows.Foundation.TypedEventHandler<ToastNotification, Args>: delegates,
+// so they derive from IUnknown alone.
 struct IToastActivatedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification *sender, IInspectable *args) = 0;
+};
+struct IToastDismissedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification *sender, IToastDismissedEventArgs *args) = 0;
+};
+struct IToastFailedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IToastNotification *sender, IToastFailedEventArgs *args) = 0;
 };
 
 // Windows.UI.Notifications.IToastNotification
@@ -40,11 +58,11 @@ struct IToastNotification : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_Content(IXmlDocument **value) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_ExpirationTime(IInspectable *value) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ExpirationTime(IInspectable **value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IUnknown *handler, EventRegistrationToken *token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Dismissed(IToastDismissedHandler *handler, EventRegistrationToken *token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_Dismissed(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_Activated(IToastActivatedHandler *handler, EventRegistrationToken *token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_Activated(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_Failed(IUnknown *handler, EventRegistrationToken *token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_Failed(IToastFailedHandler *handler, EventRegistrationToken *token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_Failed(EventRegistrationToken token) = 0;
 };
 
@@ -68,7 +86,7 @@ struct IToastNotificationFactory : IInspectable {
 struct IToastNotifier : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE Show(IToastNotification *notification) = 0;
     virtual HRESULT STDMETHODCALLTYPE Hide(IToastNotification *notification) = 0;
-    // A NotificationSetting.
+    // A NotificationSetting: 0 when toasts are shown, otherwise who turned them off.
     virtual HRESULT STDMETHODCALLTYPE get_Setting(INT32 *value) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddToSchedule(IInspectable *scheduledToast) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveFromSchedule(IInspectable *scheduledToast) = 0;
@@ -90,6 +108,12 @@ __CRT_UUID_DECL(WindowsToastApi::IXmlDocumentIO, 0x6cd0e74e, 0xee65, 0x4489, 0x9
 // pinterface({9de1c534-6ae1-11e0-84e1-18a905bcc53f};rc(Windows.UI.Notifications.ToastNotification;
 // {997e2675-059e-4e60-8b06-1760917c8b80});cinterface(IInspectable))
 __CRT_UUID_DECL(WindowsToastApi::IToastActivatedHandler, 0xab54de2d, 0x97d9, 0x5528, 0xb6, 0xad, 0x10, 0x5a, 0xfe, 0x15, 0x65, 0x30)
+// The same with rc(Windows.UI.Notifications.ToastDismissedEventArgs;{3f89d935-d9cb-4538-a0f0-ffe7659938f8})
+__CRT_UUID_DECL(WindowsToastApi::IToastDismissedHandler, 0x61c2402f, 0x0ed0, 0x5a18, 0xab, 0x69, 0x59, 0xf4, 0xaa, 0x99, 0xa3, 0x68)
+// and with rc(Windows.UI.Notifications.ToastFailedEventArgs;{35176862-cfd4-44f8-ad64-f500fd896c3b}).
+__CRT_UUID_DECL(WindowsToastApi::IToastFailedHandler, 0x95e3e803, 0xc969, 0x5e3a, 0x97, 0x53, 0xea, 0x2a, 0xd2, 0x2a, 0x9a, 0x33)
+__CRT_UUID_DECL(WindowsToastApi::IToastDismissedEventArgs, 0x3f89d935, 0xd9cb, 0x4538, 0xa0, 0xf0, 0xff, 0xe7, 0x65, 0x99, 0x38, 0xf8)
+__CRT_UUID_DECL(WindowsToastApi::IToastFailedEventArgs, 0x35176862, 0xcfd4, 0x44f8, 0xad, 0x64, 0xf5, 0x00, 0xfd, 0x89, 0x6c, 0x3b)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotification, 0x997e2675, 0x059e, 0x4e60, 0x8b, 0x06, 0x17, 0x60, 0x91, 0x7c, 0x8b, 0x80)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotification2, 0x9dfb9fd1, 0x143a, 0x490e, 0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotificationFactory, 0x04124b20, 0x82c6, 0x4229, 0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53)

@@ -1,51 +1,65 @@
-#include "platform/windowstoastactivation.h"
-
-#include "platform/desktopnotifications.h"
+#include "platform/windowstoastevents.h"
 
 #include <QMetaObject>
 #include <atomic>
 #include <objidl.h>
 
 using Microsoft::WRL::ComPtr;
-using WindowsToastApi::IToastActivatedHandler;
-using WindowsToastApi::IToastNotification;
+using namespace WindowsToastApi;
 
-ToastActivationRelay::ToastActivationRelay(DesktopNotifications *target)
-    : m_target(target)
+ToastEventRelay::ToastEventRelay(QObject *receiver, std::function<void(const ToastEvent &)> handle)
+    : m_receiver(receiver)
+    , m_handle(std::move(handle))
 {
 }
 
-void ToastActivationRelay::detach()
+void ToastEventRelay::detach()
 {
     const std::lock_guard lock(m_mutex);
-    m_target = nullptr;
+    m_receiver = nullptr;
 }
 
-void ToastActivationRelay::activate(const QString &payload)
+void ToastEventRelay::report(const ToastEvent &event)
 {
-    // Held while posting, so the target cannot go in between; a call still
+    // Held while posting, so the receiver cannot go in between; a call still
     // queued when it goes is dropped with it.
     const std::lock_guard lock(m_mutex);
-    if (m_target) {
+    if (m_receiver) {
         QMetaObject::invokeMethod(
-            m_target, [target = m_target, payload] { Q_EMIT target->activated(payload, QString()); }, Qt::QueuedConnection);
+            m_receiver, [handle = m_handle, event] { handle(event); }, Qt::QueuedConnection);
     }
 }
 
 namespace
 {
+// What each event's arguments add to its report: only a failure's reason matters.
+void complete(ToastEvent & /*event*/, IInspectable * /*args*/)
+{
+}
+
+void complete(ToastEvent &event, IToastFailedEventArgs *args)
+{
+    HRESULT error = E_FAIL;
+    if (args && SUCCEEDED(args->get_ErrorCode(&error))) {
+        event.error = error;
+    } else {
+        event.error = E_FAIL;
+    }
+}
+
 // Agile, with the free-threaded marshaler: Windows then calls it on its own
 // threads instead of marshalling the call into the registering thread's
 // apartment, for which it would need a proxy of this interface.
-class ActivatedHandler final : public IToastActivatedHandler
+template<typename Handler, typename Args>
+class EventHandler final : public Handler
 {
 public:
-    ActivatedHandler(std::shared_ptr<ToastActivationRelay> relay, QString payload)
+    EventHandler(std::shared_ptr<ToastEventRelay> relay, ToastEvent event)
         : m_relay(std::move(relay))
-        , m_payload(std::move(payload))
+        , m_event(std::move(event))
     {
         // Without it the handler still works, only through COM's marshalling.
-        CoCreateFreeThreadedMarshaler(static_cast<IToastActivatedHandler *>(this), &m_marshaler);
+        CoCreateFreeThreadedMarshaler(static_cast<Handler *>(this), &m_marshaler);
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **object) override
@@ -53,8 +67,8 @@ public:
         if (!object) {
             return E_POINTER;
         }
-        if (id == __uuidof(IUnknown) || id == __uuidof(IToastActivatedHandler) || id == __uuidof(IAgileObject)) {
-            *object = static_cast<IToastActivatedHandler *>(this);
+        if (id == __uuidof(IUnknown) || id == __uuidof(Handler) || id == __uuidof(IAgileObject)) {
+            *object = static_cast<Handler *>(this);
             AddRef();
             return S_OK;
         }
@@ -76,24 +90,52 @@ public:
         return left;
     }
 
-    HRESULT STDMETHODCALLTYPE Invoke(IToastNotification * /*sender*/, IInspectable * /*args*/) override
+    HRESULT STDMETHODCALLTYPE Invoke(IToastNotification * /*sender*/, Args *args) override
     {
-        m_relay->activate(m_payload);
+        ToastEvent event = m_event;
+        complete(event, args);
+        m_relay->report(event);
         return S_OK;
     }
 
 private:
-    ~ActivatedHandler() = default;
+    ~EventHandler() = default;
 
     std::atomic<ULONG> m_references = 0;
     ComPtr<IUnknown> m_marshaler;
-    const std::shared_ptr<ToastActivationRelay> m_relay;
-    const QString m_payload;
+    const std::shared_ptr<ToastEventRelay> m_relay;
+    const ToastEvent m_event;
 };
-}
 
-ComPtr<IToastActivatedHandler> makeToastActivatedHandler(std::shared_ptr<ToastActivationRelay> relay, QString payload)
+template<typename Handler, typename Args>
+ComPtr<Handler> makeHandler(std::shared_ptr<ToastEventRelay> relay, ToastEvent event)
 {
     // Takes the first reference: MinGW's ComPtr::Attach adds one where Microsoft's does not.
-    return ComPtr<IToastActivatedHandler>(new ActivatedHandler(std::move(relay), std::move(payload)));
+    return ComPtr<Handler>(new EventHandler<Handler, Args>(std::move(relay), std::move(event)));
+}
+}
+
+ComPtr<IToastActivatedHandler> makeToastActivatedHandler(std::shared_ptr<ToastEventRelay> relay, quint64 serial, QString payload)
+{
+    ToastEvent event;
+    event.kind = ToastEvent::Kind::Activated;
+    event.serial = serial;
+    event.payload = std::move(payload);
+    return makeHandler<IToastActivatedHandler, IInspectable>(std::move(relay), std::move(event));
+}
+
+ComPtr<IToastDismissedHandler> makeToastDismissedHandler(std::shared_ptr<ToastEventRelay> relay, quint64 serial)
+{
+    ToastEvent event;
+    event.kind = ToastEvent::Kind::Dismissed;
+    event.serial = serial;
+    return makeHandler<IToastDismissedHandler, IToastDismissedEventArgs>(std::move(relay), std::move(event));
+}
+
+ComPtr<IToastFailedHandler> makeToastFailedHandler(std::shared_ptr<ToastEventRelay> relay, quint64 serial)
+{
+    ToastEvent event;
+    event.kind = ToastEvent::Kind::Failed;
+    event.serial = serial;
+    return makeHandler<IToastFailedHandler, IToastFailedEventArgs>(std::move(relay), std::move(event));
 }

@@ -1,9 +1,10 @@
 #include "awaittask.h"
 #include "fakeplatform.h"
+#include "faketoastruntime.h"
 #include "platform/systemplatformservices.h"
 #include "platform/systemtrayicon.h"
 #include "platform/windowsnotifications.h"
-#include "platform/windowstoastactivation.h"
+#include "platform/windowstoastevents.h"
 #include "platform/windowstoastxml.h"
 
 #include <QApplication>
@@ -123,9 +124,18 @@ private Q_SLOTS:
     void registrationFallsBackToTheTray();
     void balloonShowsTheTextsAndItsClickNamesItsPayload();
     void realTrayBalloonClickActivates();
-    void toastClickFromAnotherThread_data();
-    void toastClickFromAnotherThread();
+    void toastEventFromAnotherThread_data();
+    void toastEventFromAnotherThread();
     void toastHandlerIsAgileAndLetsGo();
+    void toastIsHeldUntilItEnds_data();
+    void toastIsHeldUntilItEnds();
+    void heldToastsAreBoundedAndOnePerMessage();
+    void toastsTurnedOffChooseBalloons_data();
+    void toastsTurnedOffChooseBalloons();
+    void failingShowFallsBackToABalloon();
+    void failingToastWithoutTrayIsReported();
+    void longMessageIsShownTrimmed();
+    void goingAwayLetsEveryToastGo();
 
 private:
     // Skips the test where this system shows toasts: the tray is then not used.
@@ -323,29 +333,28 @@ void WindowsNotificationsTest::balloonShowsTheTextsAndItsClickNamesItsPayload()
     QCOMPARE(activated.at(0).at(0).toString(), second.payload);
 }
 
-void WindowsNotificationsTest::toastClickFromAnotherThread_data()
+void WindowsNotificationsTest::toastEventFromAnotherThread_data()
 {
     QTest::addColumn<bool>("detached");
     QTest::addColumn<QStringList>("heard");
 
-    QTest::addRow("target there") << false << QStringList{u"m-1"_s};
-    QTest::addRow("target detached") << true << QStringList();
+    QTest::addRow("receiver there") << false << QStringList{u"m-1"_s};
+    QTest::addRow("receiver detached") << true << QStringList();
 }
 
-void WindowsNotificationsTest::toastClickFromAnotherThread()
+void WindowsNotificationsTest::toastEventFromAnotherThread()
 {
     QFETCH(bool, detached);
     QFETCH(QStringList, heard);
 
-    FakeDesktopNotifications target;
+    QObject receiver;
     QStringList payloads;
     QThread *heardOn = nullptr;
-    connect(&target, &DesktopNotifications::activated, &target, [&](const QString &payload) {
-        payloads.append(payload);
+    const auto relay = std::make_shared<ToastEventRelay>(&receiver, [&](const ToastEvent &event) {
+        payloads.append(event.payload);
         heardOn = QThread::currentThread();
     });
-    const auto relay = std::make_shared<ToastActivationRelay>(&target);
-    const ComPtr<WindowsToastApi::IToastActivatedHandler> handler = makeToastActivatedHandler(relay, u"m-1"_s);
+    const ComPtr<WindowsToastApi::IToastActivatedHandler> handler = makeToastActivatedHandler(relay, 1, u"m-1"_s);
     if (detached) {
         relay->detach();
     }
@@ -365,9 +374,9 @@ void WindowsNotificationsTest::toastClickFromAnotherThread()
 
 void WindowsNotificationsTest::toastHandlerIsAgileAndLetsGo()
 {
-    FakeDesktopNotifications target;
-    const auto relay = std::make_shared<ToastActivationRelay>(&target);
-    ComPtr<WindowsToastApi::IToastActivatedHandler> handler = makeToastActivatedHandler(relay, u"m-1"_s);
+    QObject receiver;
+    const auto relay = std::make_shared<ToastEventRelay>(&receiver, [](const ToastEvent &) {});
+    ComPtr<WindowsToastApi::IToastActivatedHandler> handler = makeToastActivatedHandler(relay, 1, u"m-1"_s);
 
     ComPtr<IAgileObject> agile;
     QCOMPARE(handler.As(&agile), S_OK);
@@ -386,6 +395,221 @@ void WindowsNotificationsTest::toastHandlerIsAgileAndLetsGo()
     marshal.Reset();
     handler.Reset();
     QCOMPARE(relay.use_count(), 1);
+}
+
+namespace
+{
+// The notifications over fake toasts (Windows' own are not there under Wine),
+// with a tray for the balloons that stand in.
+struct ToastBench {
+    explicit ToastBench(bool withTray = true)
+        : notifications(withTray ? &tray : nullptr, [world = world] { return std::make_unique<FakeToasts::Runtime>(world); })
+    {
+    }
+
+    [[nodiscard]] FakeToasts::Toast *shown(size_t index) const { return world->shown.at(index); }
+
+    const std::shared_ptr<FakeToasts::World> world = std::make_shared<FakeToasts::World>();
+    FakeTrayIcon tray;
+    WindowsNotifications notifications;
+};
+
+QString longBody()
+{
+    return QString(65536, u'长');
+}
+}
+
+void WindowsNotificationsTest::toastIsHeldUntilItEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("activated");
+    QTest::addColumn<QList<FakeTrayIcon::Message>>("balloons");
+
+    const DesktopNotification shown = notification(u"m-1"_s);
+    QTest::addRow("clicked") << u"activate"_s << QStringList{u"m-1"_s} << QList<FakeTrayIcon::Message>();
+    QTest::addRow("dismissed") << u"dismiss"_s << QStringList() << QList<FakeTrayIcon::Message>();
+    // Windows could not show it after all: the balloon says it instead.
+    QTest::addRow("failed") << u"fail"_s << QStringList() << QList<FakeTrayIcon::Message>{{shown.title, shown.body}};
+}
+
+void WindowsNotificationsTest::toastIsHeldUntilItEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, activated);
+    QFETCH(QList<FakeTrayIcon::Message>, balloons);
+
+    ToastBench bench;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    QCOMPARE(bench.notifications.delivery(), WindowsNotifications::Delivery::Toasts);
+    QSignalSpy clicks(&bench.notifications, &DesktopNotifications::activated);
+
+    awaitTask(bench.notifications.show(notification(u"m-1"_s)));
+    QCOMPARE(bench.world->shown.size(), 1u);
+    FakeToasts::Toast *toast = bench.shown(0);
+    QCOMPARE(toast->tag, u"7"_s);
+    // Held with a handler on each of its three events while it is on screen.
+    QCOMPARE(bench.notifications.heldToastCount(), 1);
+    QCOMPARE(toast->handlerCount(), 3u);
+
+    NotificationLog log;
+    if (end == u"activate") {
+        toast->activate();
+    } else if (end == u"dismiss") {
+        toast->dismiss();
+    } else {
+        toast->fail(HRESULT(0x803E0115));
+    }
+    QCoreApplication::sendPostedEvents();
+
+    QCOMPARE(bench.notifications.heldToastCount(), 0);
+    QCOMPARE(toast->handlerCount(), 0u);
+    QStringList heard;
+    for (const QList<QVariant> &click : clicks) {
+        heard.append(click.at(0).toString());
+    }
+    QCOMPARE(heard, activated);
+    QCOMPARE(bench.tray.messages, balloons);
+    if (!balloons.isEmpty()) {
+        QCOMPARE(log.lines(), QStringList{u"toasts failing, tray balloons stand in: Failed: 0x803e0115"_s});
+        // The balloon's click names the message, as the toast's would have.
+        bench.tray.clickMessage();
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.at(0).at(0).toString(), u"m-1"_s);
+    }
+}
+
+void WindowsNotificationsTest::heldToastsAreBoundedAndOnePerMessage()
+{
+    ToastBench bench;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+
+    const int shownCount = WindowsNotifications::heldToastLimit + 5;
+    for (int i = 0; i < shownCount; ++i) {
+        DesktopNotification next = notification(u"m-%1"_s.arg(i));
+        next.number = quint32(100 + i);
+        awaitTask(bench.notifications.show(next));
+    }
+    QCOMPARE(bench.notifications.heldToastCount(), WindowsNotifications::heldToastLimit);
+    for (int i = 0; i < shownCount; ++i) {
+        // The oldest let go, their handlers with them.
+        QCOMPARE(bench.shown(size_t(i))->handlerCount(), i < 5 ? 0u : 3u);
+    }
+
+    // A second notification of a message replaces its toast on screen (same tag) and in the hold.
+    DesktopNotification again = notification(u"m-24"_s);
+    again.number = 124;
+    again.title = u"更新后的标题"_s;
+    awaitTask(bench.notifications.show(again));
+    FakeToasts::Toast *replaced = bench.shown(size_t(shownCount - 1));
+    FakeToasts::Toast *replacement = bench.world->shown.back();
+    QCOMPARE(replacement->tag, replaced->tag);
+    QCOMPARE(replaced->handlerCount(), 0u);
+    QCOMPARE(replacement->handlerCount(), 3u);
+    QCOMPARE(bench.notifications.heldToastCount(), WindowsNotifications::heldToastLimit);
+
+    // The replaced toast's late failure brings no balloon: its successor is on screen.
+    replaced->fail(E_FAIL);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(bench.tray.messages.isEmpty());
+}
+
+void WindowsNotificationsTest::toastsTurnedOffChooseBalloons_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("reason");
+
+    QTest::addRow("for the application") << 1 << u"toasts are turned off for this application"_s;
+    QTest::addRow("for the user") << 2 << u"toasts are turned off for this user"_s;
+    QTest::addRow("by group policy") << 3 << u"toasts are turned off by group policy"_s;
+}
+
+void WindowsNotificationsTest::toastsTurnedOffChooseBalloons()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, reason);
+
+    ToastBench bench;
+    bench.world->setting = setting;
+    NotificationLog log;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    QCOMPARE(bench.notifications.delivery(), WindowsNotifications::Delivery::TrayMessages);
+
+    awaitTask(bench.notifications.show(notification(u"m-1"_s)));
+    awaitTask(bench.notifications.show(notification(u"m-2"_s)));
+    QVERIFY(bench.world->created.empty());
+    QCOMPARE(bench.tray.messages.size(), 2);
+    QCOMPARE(log.lines(), (QStringList{u"toasts failing, tray balloons stand in: "_s + reason, u"showing notifications as tray balloons"_s}));
+
+    // Turned on again: the next message is a toast.
+    bench.world->setting = 0;
+    awaitTask(bench.notifications.show(notification(u"m-3"_s)));
+    QCOMPARE(bench.world->shown.size(), 1u);
+    QCOMPARE(bench.notifications.delivery(), WindowsNotifications::Delivery::Toasts);
+    QCOMPARE(bench.tray.messages.size(), 2);
+    QCOMPARE(log.lines().last(), u"toasts are shown again"_s);
+}
+
+void WindowsNotificationsTest::failingShowFallsBackToABalloon()
+{
+    ToastBench bench;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    // What Windows answers an elevated process, or one of another user.
+    bench.world->showAnswer = E_ACCESSDENIED;
+    NotificationLog log;
+
+    for (const QString &payload : {u"m-1"_s, u"m-2"_s, u"m-3"_s}) {
+        awaitTask(bench.notifications.show(notification(payload)));
+    }
+    QCOMPARE(bench.tray.messages.size(), 3);
+    QCOMPARE(bench.notifications.delivery(), WindowsNotifications::Delivery::TrayMessages);
+    // Logged once while toasts keep failing; nothing refused is held.
+    QCOMPARE(log.lines(), QStringList{u"toasts failing, tray balloons stand in: Show: 0x80070005"_s});
+    QCOMPARE(bench.notifications.heldToastCount(), 0);
+    QCOMPARE(bench.world->created.size(), 3u);
+    for (const auto &toast : bench.world->created) {
+        QCOMPARE(toast->handlerCount(), 0u);
+    }
+}
+
+void WindowsNotificationsTest::failingToastWithoutTrayIsReported()
+{
+    ToastBench bench(false);
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    bench.world->showAnswer = E_ACCESSDENIED;
+    try {
+        awaitTask(bench.notifications.show(notification(u"m-1"_s)));
+        QFAIL("a refused toast with nothing to stand in passed as shown");
+    } catch (const DesktopNotificationError &error) {
+        QCOMPARE(QString::fromStdString(error.what()), u"Show: 0x80070005"_s);
+    }
+}
+
+void WindowsNotificationsTest::longMessageIsShownTrimmed()
+{
+    ToastBench bench;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    DesktopNotification message = notification(u"m-1"_s);
+    message.body = longBody();
+    awaitTask(bench.notifications.show(message));
+
+    QCOMPARE(bench.world->shown.size(), 1u);
+    const QString xml = bench.shown(0)->xml;
+    QVERIFY(xml.toUtf8().size() <= toastContentLimit && xml.size() * 2 <= toastContentLimit);
+    QCOMPARE(parseToast(xml).texts.at(0), message.title);
+}
+
+void WindowsNotificationsTest::goingAwayLetsEveryToastGo()
+{
+    const auto world = std::make_shared<FakeToasts::World>();
+    {
+        WindowsNotifications notifications(nullptr, [world] { return std::make_unique<FakeToasts::Runtime>(world); });
+        QVERIFY(awaitTask(notifications.registerApplication()));
+        awaitTask(notifications.show(notification(u"m-1"_s)));
+        QCOMPARE(world->created.front()->handlerCount(), 3u);
+    }
+    // Windows may keep the toast longer than the client: it must no longer reach the client.
+    QCOMPARE(world->created.front()->handlerCount(), 0u);
 }
 
 namespace

@@ -1,0 +1,133 @@
+#include "platform/windowstoastruntime.h"
+
+#include <roapi.h>
+#include <windows.h>
+#include <winstring.h>
+
+using namespace Qt::StringLiterals;
+using Microsoft::WRL::ComPtr;
+using namespace WindowsToastApi;
+
+void checkToastStep(HRESULT result, const char *step)
+{
+    if (FAILED(result)) {
+        throw ToastFailure{step, result};
+    }
+}
+
+QString describe(const ToastFailure &failure)
+{
+    return u"%1: 0x%2"_s.arg(QLatin1StringView(failure.step)).arg(quint32(failure.result), 8, 16, QChar(u'0'));
+}
+
+namespace
+{
+// An HSTRING holding its own copy of the text.
+class RuntimeString
+{
+public:
+    explicit RuntimeString(const QString &text)
+    {
+        checkToastStep(WindowsCreateString(reinterpret_cast<const wchar_t *>(text.utf16()), UINT32(text.size()), &m_string), "WindowsCreateString");
+    }
+    ~RuntimeString() { WindowsDeleteString(m_string); }
+    RuntimeString(const RuntimeString &) = delete;
+    RuntimeString &operator=(const RuntimeString &) = delete;
+
+    [[nodiscard]] HSTRING get() const { return m_string; }
+
+private:
+    HSTRING m_string = nullptr;
+};
+
+// Enters the calling thread into a Windows Runtime apartment for as long as it lives.
+class RuntimeApartment
+{
+public:
+    // Throws ToastFailure.
+    RuntimeApartment()
+    {
+        // Single-threaded like the apartment Qt's Windows platform opens for
+        // drag and drop; a thread already in the multi-threaded one stays there.
+        const HRESULT result = RoInitialize(RO_INIT_SINGLETHREADED);
+        if (result != RPC_E_CHANGED_MODE) {
+            checkToastStep(result, "RoInitialize");
+            m_entered = true;
+        }
+    }
+    ~RuntimeApartment()
+    {
+        if (m_entered) {
+            RoUninitialize();
+        }
+    }
+    RuntimeApartment(const RuntimeApartment &) = delete;
+    RuntimeApartment &operator=(const RuntimeApartment &) = delete;
+
+private:
+    bool m_entered = false;
+};
+
+template<typename Interface>
+ComPtr<Interface> activationFactory(const QString &className)
+{
+    ComPtr<Interface> factory;
+    checkToastStep(RoGetActivationFactory(RuntimeString(className).get(), __uuidof(Interface), reinterpret_cast<void **>(factory.GetAddressOf())),
+                   "RoGetActivationFactory");
+    return factory;
+}
+
+class SystemToastRuntime final : public ToastRuntime
+{
+public:
+    // Throws ToastFailure.
+    SystemToastRuntime()
+        : m_manager(activationFactory<IToastNotificationManagerStatics>(u"Windows.UI.Notifications.ToastNotificationManager"_s))
+        , m_factory(activationFactory<IToastNotificationFactory>(u"Windows.UI.Notifications.ToastNotification"_s))
+    {
+        // Every toast needs one; better to know now than at the first message.
+        document();
+    }
+
+    ComPtr<IToastNotifier> createNotifier(const QString &applicationId) override
+    {
+        ComPtr<IToastNotifier> notifier;
+        checkToastStep(m_manager->CreateToastNotifierWithId(RuntimeString(applicationId).get(), notifier.GetAddressOf()), "CreateToastNotifierWithId");
+        return notifier;
+    }
+
+    ComPtr<IToastNotification> createToast(const QString &xml, const QString &tag) override
+    {
+        const ComPtr<IXmlDocumentIO> content = document();
+        checkToastStep(content->LoadXml(RuntimeString(xml).get()), "LoadXml");
+        ComPtr<IXmlDocument> parsed;
+        checkToastStep(content.As(&parsed), "IXmlDocument");
+        ComPtr<IToastNotification> toast;
+        checkToastStep(m_factory->CreateToastNotification(parsed.Get(), toast.GetAddressOf()), "CreateToastNotification");
+        ComPtr<IToastNotification2> tagged;
+        checkToastStep(toast.As(&tagged), "IToastNotification2");
+        checkToastStep(tagged->put_Tag(RuntimeString(tag).get()), "put_Tag");
+        return toast;
+    }
+
+private:
+    static ComPtr<IXmlDocumentIO> document()
+    {
+        ComPtr<IInspectable> instance;
+        checkToastStep(RoActivateInstance(RuntimeString(u"Windows.Data.Xml.Dom.XmlDocument"_s).get(), instance.GetAddressOf()), "XmlDocument");
+        ComPtr<IXmlDocumentIO> document;
+        checkToastStep(instance.As(&document), "IXmlDocumentIO");
+        return document;
+    }
+
+    // Declared first so that it is left last.
+    RuntimeApartment m_apartment;
+    ComPtr<IToastNotificationManagerStatics> m_manager;
+    ComPtr<IToastNotificationFactory> m_factory;
+};
+}
+
+std::unique_ptr<ToastRuntime> openSystemToastRuntime()
+{
+    return std::make_unique<SystemToastRuntime>();
+}
