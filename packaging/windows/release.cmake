@@ -3,6 +3,8 @@
 # installer made from that folder (installer.cmake).
 target_compile_definitions(tovana PRIVATE TOVANA_VERSION="${PROJECT_VERSION}")
 set(TOVANA_ICON ${PROJECT_SOURCE_DIR}/assets/tray_icon.ico)
+set(TOVANA_MANIFEST ${PROJECT_BINARY_DIR}/tovana.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tovana.manifest.in ${TOVANA_MANIFEST} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tovana.rc.in ${PROJECT_BINARY_DIR}/tovana.rc @ONLY)
 target_sources(tovana PRIVATE ${PROJECT_BINARY_DIR}/tovana.rc)
 set_target_properties(tovana PROPERTIES WIN32_EXECUTABLE ON)
