@@ -19,6 +19,13 @@ ApplicationWindow {
     Material.background: Theme.colors.pageBackground
     Material.foreground: Theme.colors.onSurface
 
+    // The theme draws its lines in whole pixels of the screen the window is on.
+    Binding {
+        target: Theme
+        property: "devicePixelRatio"
+        value: window.Screen.devicePixelRatio
+    }
+
     Loader {
         anchors.fill: parent
         active: window.appState !== null

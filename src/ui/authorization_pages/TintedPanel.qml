@@ -6,6 +6,6 @@ import Tovana
 Rectangle {
     radius: 14
     color: Qt.alpha(Theme.colors.primary, 0.04)
-    border.width: 1
+    border.width: Theme.hairline
     border.color: Theme.colors.outline
 }

@@ -77,10 +77,10 @@ T.Button {
         // Keyboard focus: a ring around the button, clear of it, so that it
         // shows on the page whatever colour the button itself has.
         Rectangle {
-            readonly property real gap: Theme.interaction.focusRingWidth
+            readonly property real reach: Theme.interaction.focusRingGap + Theme.interaction.focusRingWidth
             anchors.fill: parent
-            anchors.margins: -2 * gap
-            radius: control.radius + 2 * gap
+            anchors.margins: -reach
+            radius: control.radius + reach
             color: "transparent"
             border.width: Theme.interaction.focusRingWidth
             border.color: Theme.interaction.focusRingColor

@@ -134,7 +134,7 @@ DialogFrame {
                 implicitHeight: bodyText.implicitHeight + 32
                 radius: 16
                 color: Theme.colors.inputFill
-                border.width: 1
+                border.width: Theme.hairline
                 border.color: Theme.colors.outline
 
                 TextEdit {

@@ -109,7 +109,7 @@ T.ItemDelegate {
         objectName: "tileBackground"
         radius: 16
         color: tile.unread ? Qt.alpha(Theme.colors.primaryContainer, 0.5) : Qt.alpha(Theme.colors.primaryContainer, 0)
-        border.width: tile.focusRing ? Theme.interaction.focusRingWidth : tile.unread ? 1 : 0
+        border.width: tile.focusRing ? Theme.interaction.focusRingWidth : tile.unread ? Theme.hairline : 0
         border.color: tile.focusRing ? Theme.interaction.focusRingColor : Qt.alpha(Theme.colors.primary, 0.2)
 
         StateLayer {

@@ -19,7 +19,7 @@ Item {
         anchors.fill: parent
         radius: 12
         color: Theme.colors.surface
-        border.width: 1
+        border.width: Theme.hairline
         border.color: Theme.colors.outline
     }
 }

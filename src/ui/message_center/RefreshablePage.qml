@@ -62,7 +62,7 @@ Item {
         radius: 20
         visible: page.refreshing || flick.pull > 0
         color: Theme.colors.surface
-        border.width: 1
+        border.width: Theme.hairline
         border.color: Theme.colors.outline
         Accessible.role: Accessible.ProgressBar
         Accessible.name: "正在刷新"

@@ -97,7 +97,7 @@ Rectangle {
             implicitHeight: statusText.implicitHeight + 28
             radius: 16
             color: Theme.colors.pageBackground
-            border.width: 1
+            border.width: Theme.hairline
             border.color: Theme.colors.outline
 
             RowLayout {

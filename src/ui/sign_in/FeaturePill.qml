@@ -14,7 +14,7 @@ Rectangle {
     implicitHeight: 36
     radius: height / 2
     color: Qt.rgba(1, 1, 1, 0.08)
-    border.width: 1
+    border.width: Theme.hairline
     border.color: Qt.rgba(1, 1, 1, 0.24)
 
     Row {

@@ -1,4 +1,5 @@
 import QtQuick
+import Tovana
 
 // An unfilled circle with a faint white outline; background artwork.
 Rectangle {
@@ -8,6 +9,6 @@ Rectangle {
     height: diameter
     radius: diameter / 2
     color: "transparent"
-    border.width: 1
+    border.width: Theme.hairline
     border.color: Qt.rgba(1, 1, 1, 0.14)
 }

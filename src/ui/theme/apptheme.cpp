@@ -172,6 +172,7 @@ AppTheme buildAppTheme()
 
     theme.iconButton = {.iconColor = colors.mutedText, .highlightRadius = 12, .size = 40, .padding = 8, .iconSize = 22};
     theme.interaction = {.focusRingWidth = 2,
+                         .focusRingGap = 2,
                          .focusRingColor = colors.primary,
                          .hoverOpacity = 0.08,
                          .pressOpacity = 0.12,

@@ -150,6 +150,7 @@ struct InteractionLook {
     QML_VALUE_TYPE(interactionLook)
     QML_UNCREATABLE("Part of the theme")
     Q_PROPERTY(qreal focusRingWidth MEMBER focusRingWidth CONSTANT)
+    Q_PROPERTY(qreal focusRingGap MEMBER focusRingGap CONSTANT)
     Q_PROPERTY(QColor focusRingColor MEMBER focusRingColor CONSTANT)
     Q_PROPERTY(qreal hoverOpacity MEMBER hoverOpacity CONSTANT)
     Q_PROPERTY(qreal pressOpacity MEMBER pressOpacity CONSTANT)
@@ -158,6 +159,7 @@ struct InteractionLook {
 
 public:
     qreal focusRingWidth = 0;
+    qreal focusRingGap = 0; // the page between a control and its ring
     QColor focusRingColor;
     // The highlight is the control's content colour at these opacities.
     qreal hoverOpacity = 0;

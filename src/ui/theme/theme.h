@@ -18,23 +18,28 @@ class Theme : public QObject
     QML_SINGLETON
     Q_PROPERTY(ColorScheme colors READ colors CONSTANT)
     Q_PROPERTY(TypeScale type READ type CONSTANT)
-    Q_PROPERTY(CardLook card READ card CONSTANT)
-    Q_PROPERTY(InputLook input READ input CONSTANT)
-    Q_PROPERTY(ButtonLook filledButton READ filledButton CONSTANT)
-    Q_PROPERTY(ButtonLook outlinedButton READ outlinedButton CONSTANT)
-    Q_PROPERTY(ButtonLook textButton READ textButton CONSTANT)
+    Q_PROPERTY(CardLook card READ card NOTIFY devicePixelRatioChanged)
+    Q_PROPERTY(InputLook input READ input NOTIFY devicePixelRatioChanged)
+    Q_PROPERTY(ButtonLook filledButton READ filledButton NOTIFY devicePixelRatioChanged)
+    Q_PROPERTY(ButtonLook outlinedButton READ outlinedButton NOTIFY devicePixelRatioChanged)
+    Q_PROPERTY(ButtonLook textButton READ textButton NOTIFY devicePixelRatioChanged)
     Q_PROPERTY(IconButtonLook iconButton READ iconButton CONSTANT)
-    Q_PROPERTY(InteractionLook interaction READ interaction CONSTANT)
+    Q_PROPERTY(InteractionLook interaction READ interaction NOTIFY devicePixelRatioChanged)
     Q_PROPERTY(SegmentedSwitchLook segmentedSwitch READ segmentedSwitch CONSTANT)
-    Q_PROPERTY(InlineNoticeLook inlineNotice READ inlineNotice CONSTANT)
+    Q_PROPERTY(InlineNoticeLook inlineNotice READ inlineNotice NOTIFY devicePixelRatioChanged)
     Q_PROPERTY(DialogLook dialog READ dialog CONSTANT)
     Q_PROPERTY(NoticeLook notice READ notice CONSTANT)
     Q_PROPERTY(TooltipLook tooltip READ tooltip CONSTANT)
-    Q_PROPERTY(DividerLook divider READ divider CONSTANT)
+    Q_PROPERTY(DividerLook divider READ divider NOTIFY devicePixelRatioChanged)
     Q_PROPERTY(NavigationBarLook navigationBar READ navigationBar CONSTANT)
     Q_PROPERTY(WindowLook window READ window CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(QString outlinedIconFamily READ outlinedIconFamily CONSTANT)
+    // Of the window's screen, which the window keeps up to date: the borders
+    // and focus rings of the looks above are whole device pixels of it.
+    Q_PROPERTY(qreal devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY devicePixelRatioChanged)
+    // A 1 px line in whole device pixels, for the borders no look names.
+    Q_PROPERTY(qreal hairline READ hairline NOTIFY devicePixelRatioChanged)
     // The brand logo, shipped inside the client, from LogoImageProvider.
     Q_PROPERTY(QUrl logoSource READ logoSource CONSTANT)
 
@@ -60,10 +65,18 @@ public:
     [[nodiscard]] WindowLook window() const { return m_theme.window; }
     [[nodiscard]] QString iconFamily() const { return m_theme.iconFamily; }
     [[nodiscard]] QString outlinedIconFamily() const { return m_theme.outlinedIconFamily; }
+    [[nodiscard]] qreal devicePixelRatio() const { return m_devicePixelRatio; }
+    void setDevicePixelRatio(qreal ratio);
+    [[nodiscard]] qreal hairline() const;
     [[nodiscard]] QUrl logoSource() const { return QUrl(QStringLiteral("image://tovana/logo")); }
+
+Q_SIGNALS:
+    void devicePixelRatioChanged();
 
 private:
     explicit Theme(QObject *parent);
 
+    const AppTheme m_designed;
+    qreal m_devicePixelRatio;
     AppTheme m_theme;
 };

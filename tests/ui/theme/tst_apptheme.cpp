@@ -1,4 +1,5 @@
 #include "theme/apptheme.h"
+#include "theme/devicepixels.h"
 #include "theme/theme.h"
 
 #include <QDirIterator>
@@ -277,6 +278,78 @@ private Q_SLOTS:
         QCOMPARE(probe->property("headlineLineHeight").toReal(), 1.2);
         QCOMPARE(probe->property("filledButtonHeight").toReal(), 50.0);
         QCOMPARE(probe->property("iconFamily").toString(), m_theme.iconFamily);
+    }
+
+    void linesInWholeDevicePixels_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        // In device pixels: a 1 px border, the 2 px focus ring and its 2 px
+        // distance from the control, the 1.5 px border of a focused input.
+        QTest::addColumn<int>("hairline");
+        QTest::addColumn<int>("ring");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<int>("inputFocus");
+
+        QTest::addRow("100%%") << 1.0 << 1 << 2 << 2 << 2;
+        QTest::addRow("125%%") << 1.25 << 1 << 3 << 3 << 2;
+        QTest::addRow("150%%") << 1.5 << 2 << 3 << 3 << 2;
+        QTest::addRow("175%%") << 1.75 << 2 << 4 << 4 << 3;
+        QTest::addRow("200%%") << 2.0 << 2 << 4 << 4 << 3;
+    }
+
+    // Every line of the theme covers the same count of device pixels
+    // wherever it falls, and none disappears.
+    void linesInWholeDevicePixels()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, hairline);
+        QFETCH(int, ring);
+        QFETCH(int, gap);
+        QFETCH(int, inputFocus);
+
+        const AppTheme theme = snappedToDevicePixels(m_theme, ratio);
+        const auto devicePixels = [ratio](qreal logical) { return logical * ratio; };
+        QCOMPARE(devicePixels(snapToDevicePixels(1, ratio)), hairline);
+        QCOMPARE(devicePixels(theme.card.borderWidth), hairline);
+        QCOMPARE(devicePixels(theme.outlinedButton.borderWidth), hairline);
+        QCOMPARE(devicePixels(theme.input.idleBorderWidth), hairline);
+        QCOMPARE(devicePixels(theme.input.errorBorderWidth), hairline);
+        QCOMPARE(devicePixels(theme.inlineNotice.borderWidth), hairline);
+        QCOMPARE(devicePixels(theme.divider.thickness), hairline);
+        QCOMPARE(devicePixels(theme.interaction.focusRingWidth), ring);
+        QCOMPARE(devicePixels(theme.interaction.focusRingGap), gap);
+        QCOMPARE(devicePixels(theme.input.focusBorderWidth), inputFocus);
+        // No border where the design has none.
+        QCOMPARE(theme.filledButton.borderWidth, 0.0);
+        QCOMPARE(snapToDevicePixels(0.2, ratio) * ratio, 1.0);
+    }
+
+    // The window tells the theme its screen's ratio; what QML reads follows.
+    void qmlReadsLinesForTheWindowsScreen()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Tovana
+            QtObject {
+                property real hairline: Theme.hairline
+                property real ring: Theme.interaction.focusRingWidth
+                property real cardBorder: Theme.card.borderWidth
+            })",
+                          QUrl(u"qrc:/theme-lines-probe.qml"_s));
+        std::unique_ptr<QObject> probe(component.create());
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        auto *theme = engine.singletonInstance<Theme *>(qmlTypeId("Tovana", 1, 0, "Theme"));
+        QVERIFY(theme);
+        theme->setDevicePixelRatio(1.25);
+        QCOMPARE(probe->property("hairline").toReal(), 0.8);
+        QCOMPARE(probe->property("ring").toReal(), 2.4);
+        QCOMPARE(probe->property("cardBorder").toReal(), 0.8);
+        theme->setDevicePixelRatio(1.5);
+        QCOMPARE(probe->property("hairline").toReal() * 1.5, 2.0);
+        QCOMPARE(probe->property("ring").toReal(), 2.0);
     }
 };
 
