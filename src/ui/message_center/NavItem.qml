@@ -62,13 +62,13 @@ T.TabButton {
             radius: 11
             color: Theme.colors.primary
 
-            Text {
+            StyledText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: item.badge
-                textFormat: Text.PlainText
-                font.pixelSize: 12
+                textRole: Theme.type.labelMedium
                 font.weight: Font.DemiBold
+                wrapMode: Text.NoWrap
                 color: Theme.colors.onPrimary
                 Accessible.ignored: true
             }
