@@ -1,4 +1,5 @@
 #include "api/servicebaseurl.h"
+#include "app/graphicsfallback.h"
 #include "app/startup.h"
 #include "async/detachedtask.h"
 #include "platform/activationtoken.h"
@@ -83,6 +84,11 @@ int main(int argc, char *argv[])
     }
 
     ClientStartup client(systemPlatformServices(&links), serviceBaseUrl.url);
+    QObject::connect(&client, &ClientStartup::graphicsFailed, &app, [&links](const QString &reason) {
+        // The new process must find no one listening, or it would hand itself over to this one.
+        links.close();
+        QCoreApplication::exit(restartOnSoftwareRenderer(reason) ? 0 : 1);
+    });
     if (!client.showWindow()) {
         return 1;
     }

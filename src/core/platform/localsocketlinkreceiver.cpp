@@ -117,6 +117,11 @@ bool LocalSocketLinkReceiver::listen(const QString &serverName)
     return m_server.listen(serverName);
 }
 
+void LocalSocketLinkReceiver::close()
+{
+    m_server.close();
+}
+
 void LocalSocketLinkReceiver::deliver(const QUrl &link, const QString &activationToken)
 {
     if (!link.isValid()) {

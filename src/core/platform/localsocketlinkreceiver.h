@@ -39,6 +39,8 @@ public:
     // Starts listening, in place of a socket left behind; false when another
     // process listens on serverName or the socket cannot be made.
     bool listen(const QString &serverName);
+    // Stops listening, so that a process started after this one takes over.
+    void close();
 
     // Delivers a link as if it had been handed over. Links that arrive before
     // anything is connected to linkReceived are kept (the latest

@@ -75,6 +75,7 @@ bool ClientStartup::showWindow()
     if (!window) {
         return false;
     }
+    connect(window, &QQuickWindow::sceneGraphError, this, [this](QQuickWindow::SceneGraphError, const QString &message) { Q_EMIT graphicsFailed(message); });
     m_windowHost = std::make_unique<QuickWindowHost>(window);
     // The window's colour and title come from where the QML takes its looks.
     const AppTheme theme = buildAppTheme();

@@ -47,6 +47,12 @@ public:
     // The tray shell, once it is made; null before.
     [[nodiscard]] DesktopShellState *shell() const { return m_shell.get(); }
 
+Q_SIGNALS:
+    // The window's graphics could not be set up (no usable GPU, say): Qt
+    // Quick draws nothing more in this process. Connected, Qt no longer
+    // ends the process itself.
+    void graphicsFailed(const QString &reason);
+
 private:
     // Puts the client into the tray and starts following the network's
     // state: what the first screen does without. Once.
