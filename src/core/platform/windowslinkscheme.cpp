@@ -3,6 +3,7 @@
 #include "logging/logcategories.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -25,17 +26,30 @@ QString WindowsLinkScheme::registeredCommand()
     return scheme.value(commandValue).toString();
 }
 
+QString WindowsLinkScheme::registeredExecutable()
+{
+    const QString command = registeredCommand().trimmed();
+    if (command.startsWith(u'"')) {
+        const qsizetype end = command.indexOf(u'"', 1);
+        return end < 0 ? QString() : command.mid(1, end - 1);
+    }
+    return command.section(u' ', 0, 0);
+}
+
 bool WindowsLinkScheme::ensureRegistered(const QString &executable)
 {
-    const QString command = openCommand(executable);
-    if (registeredCommand() == command) {
+    const QString registered = registeredExecutable();
+    if (!registered.isEmpty() && QFileInfo(registered).isFile()) {
+        if (registeredCommand() != openCommand(executable)) {
+            qCInfo(lcLinks) << "mingjiujiu links stay with" << registered;
+        }
         return true;
     }
     QSettings scheme(schemeKey, QSettings::NativeFormat);
     scheme.setValue(u"Default"_s, u"URL:鸣啾啾"_s);
     scheme.setValue(u"URL Protocol"_s, QString());
     scheme.setValue(u"DefaultIcon/Default"_s, u"\"%1\",0"_s.arg(QDir::toNativeSeparators(executable)));
-    scheme.setValue(commandValue, command);
+    scheme.setValue(commandValue, openCommand(executable));
     scheme.sync();
     if (scheme.status() != QSettings::NoError) {
         qCWarning(lcLinks) << "mingjiujiu links cannot be registered for this client:" << scheme.status();

@@ -12,7 +12,11 @@ namespace WindowsLinkScheme
 [[nodiscard]] QString openCommand(const QString &executable);
 // The open command registered now; empty when the scheme is not registered.
 [[nodiscard]] QString registeredCommand();
-// Writes the registration when it is missing or names another executable.
-// False when the registry refused it.
+// The program the registered command starts; empty when there is none.
+[[nodiscard]] QString registeredExecutable();
+// Writes the registration when it is missing or names a program that no
+// longer exists. Another copy that is still there keeps it: a portable copy
+// run once must not take links away from the installed client, and the
+// installer registers its own copy. False when the registry refused it.
 bool ensureRegistered(const QString &executable);
 }

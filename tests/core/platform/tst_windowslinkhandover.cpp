@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -55,6 +56,26 @@ private Q_SLOTS:
     void theNameCarriesTheUsersSid()
     {
         QVERIFY2(LinkServerIdentity::serverName().startsWith(u"tovana-links-S-1-5-"_s), qPrintable(LinkServerIdentity::serverName()));
+    }
+
+    // Another user who knows the SID still cannot name the pipe first: its
+    // last part is random, made once and kept in this user's registry.
+    void theNameEndsInThisUsersOwnSecret()
+    {
+        QSettings store(u"HKEY_CURRENT_USER\\Software\\Tovana"_s, QSettings::NativeFormat);
+        store.remove(u"LinkPipeSecret"_s);
+        const QString first = LinkServerIdentity::serverName();
+        const QString secret = store.value(u"LinkPipeSecret"_s).toString();
+        QCOMPARE(secret.size(), 32);
+        QVERIFY2(first.endsWith(u'-' + secret), qPrintable(first));
+        QCOMPARE(LinkServerIdentity::serverName(), first);
+
+        // What is not one of its secrets is replaced, not used.
+        store.setValue(u"LinkPipeSecret"_s, u"not-a-secret"_s);
+        const QString replaced = LinkServerIdentity::serverName();
+        QVERIFY(!replaced.contains(u"not-a-secret"_s));
+        QCOMPARE(store.value(u"LinkPipeSecret"_s).toString().size(), 32);
+        QVERIFY(replaced != first);
     }
 
     void aLinkReachesTheRunningClient()

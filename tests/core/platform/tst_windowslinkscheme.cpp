@@ -3,7 +3,10 @@
 #include "platform/schemehandlerquery.h"
 #include "platform/windowslinkscheme.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,12 +33,46 @@ private Q_SLOTS:
         QCOMPARE(WindowsLinkScheme::registeredCommand(), WindowsLinkScheme::openCommand(u"C:/Program Files/Tovana/tovana.exe"_s));
     }
 
-    // Links go to the copy that ran last, e.g. after it moved.
-    void anotherCopysRegistrationIsReplaced()
+    // Which copy links go to when another one registered first: the one
+    // registered while it is there, this one once the other is gone or the
+    // entry names nothing that can be started.
+    void anotherCopyKeepsTheSchemeWhileItExists_data()
     {
-        QVERIFY(WindowsLinkScheme::ensureRegistered(u"C:/Old/tovana.exe"_s));
-        QVERIFY(WindowsLinkScheme::ensureRegistered(u"D:/New/tovana.exe"_s));
-        QCOMPARE(WindowsLinkScheme::registeredCommand(), u"\"D:\\New\\tovana.exe\" \"%1\""_s);
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<bool>("otherCopyExists");
+        QTest::addColumn<bool>("taken");
+
+        QTest::addRow("nothing registered") << QString() << false << true;
+        QTest::addRow("another copy that is there") << u"\"%1\" \"%2\""_s << true << false;
+        QTest::addRow("another copy since deleted") << u"\"%1\" \"%2\""_s << false << true;
+        QTest::addRow("a program without quotes that is there") << u"%1 %2"_s << true << false;
+        QTest::addRow("a quote never closed") << u"\"%1 %2"_s << true << true;
+    }
+
+    void anotherCopyKeepsTheSchemeWhileItExists()
+    {
+        QFETCH(QString, registered);
+        QFETCH(bool, otherCopyExists);
+        QFETCH(bool, taken);
+
+        QTemporaryDir folders;
+        QVERIFY(folders.isValid());
+        const QString portable = QDir::toNativeSeparators(folders.filePath(u"portable-tovana.exe"_s));
+        const QString installed = folders.filePath(u"installed-tovana.exe"_s);
+        for (const QString &copy : {portable, installed}) {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (!otherCopyExists) {
+            QVERIFY(QFile::remove(portable));
+        }
+        if (!registered.isEmpty()) {
+            QSettings(m_schemeKey, QSettings::NativeFormat).setValue(u"shell/open/command/Default"_s, registered.arg(portable, u"%1"_s));
+        }
+        const QString before = WindowsLinkScheme::registeredCommand();
+
+        QVERIFY(WindowsLinkScheme::ensureRegistered(installed));
+        QCOMPARE(WindowsLinkScheme::registeredCommand(), taken ? WindowsLinkScheme::openCommand(installed) : before);
     }
 
     // The fallback with the link to copy depends on this.
