@@ -3,12 +3,17 @@
 #include "app/startup.h"
 #include "async/detachedtask.h"
 #include "platform/activationtoken.h"
+#include "platform/clock.h"
 #include "platform/localsocketlinkreceiver.h"
+#include "platform/securecredentialstore.h"
+#include "platform/settingspreferencesstore.h"
 #include "platform/systemplatformservices.h"
+#include "session/uninstallpreparation.h"
 #include "shell/commandline.h"
 #include "shell/desktopwindow.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 
@@ -16,6 +21,24 @@ Q_IMPORT_QML_PLUGIN(TovanaPlugin)
 
 namespace
 {
+// Without a window: the uninstaller runs it, and waits for it.
+int runUninstallPreparation(int argc, char *argv[])
+{
+    configureApplication();
+    QCoreApplication app(argc, argv);
+    const std::unique_ptr<SecureCredentialStore> store = systemCredentialStore();
+    SettingsPreferencesStore preferences;
+    SystemClock clock;
+    // Started from the event loop, so that its exit() cannot come before exec().
+    QTimer::singleShot(0, &app, [&] {
+        startDetached([](SecureCredentialStore *store, PreferencesStore *preferences, const Clock *clock) -> QCoro::Task<> {
+            const bool prepared = co_await prepareForUninstall(LocalSocketLinkReceiver::defaultServerName(), store, preferences, clock);
+            QCoreApplication::exit(prepared ? 0 : 1);
+        }(store.get(), &preferences, &clock));
+    });
+    return app.exec();
+}
+
 QStringList argumentsOf(int argc, char *argv[])
 {
     QStringList arguments;
@@ -41,6 +64,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Refuse:
         std::fprintf(stderr, "tovana: %s\n\n%s", qPrintable(commandLine.problem), qPrintable(CommandLine::usage()));
         return 2;
+    case CommandLine::Action::PrepareUninstall:
+        return runUninstallPreparation(argc, argv);
     case CommandLine::Action::Run:
         break;
     }
@@ -93,6 +118,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     QObject::connect(&links, &LocalSocketLinkReceiver::activationRequested, client.desktopWindow(), &DesktopWindow::show);
+    // The uninstaller's request: the window, the tray icon and the listener go as after 退出.
+    QObject::connect(&links, &LocalSocketLinkReceiver::quitRequested, &app, &QCoreApplication::quit);
     startDetached([](ClientStartup &client, std::optional<QUrl> link) -> QCoro::Task<> {
         try {
             co_await client.run(link);

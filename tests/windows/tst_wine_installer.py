@@ -2,8 +2,8 @@
 """The Windows installer, run silently under Wine in a fresh prefix as a
 person without administrator rights: after installing, the client's files,
 the Start-menu shortcut (with the application identity), the mingjiujiu://
-scheme and the uninstaller entry are there; after uninstalling, all of it is
-gone. A scheme that another copy of the client has taken over in between is
+scheme and the uninstaller entry are there; after uninstalling, with the
+client running, the client has ended and all of it is gone. A scheme that another copy of the client has taken over in between is
 left to that copy.
 
     tst_wine_installer.py --installer tovana-<version>-win64.exe --identity AUMID [--keep-logs]
@@ -103,9 +103,15 @@ def run(arguments, desktop):
     shell_trace = install(desktop, desktop.windows_path(arguments.installer))
     check_installed(desktop, folder, shortcut, arguments.identity, shell_trace)
     print("installed: the files, the shortcut and its identity, the scheme and the uninstaller entry")
+    # Running, as a person uninstalling usually has it: the uninstaller ends it first.
+    desktop.client = desktop.unix_path(folder + r"\tovana.exe")
+    desktop.service_base_url = "http://127.0.0.1:9"
+    desktop.start_client()
+    desktop.report("sign-in", 120)
     uninstall(desktop, folder)
+    check(desktop.client_process.poll() is not None, "the uninstaller left the client running")
     check_removed(desktop, folder, shortcut, scheme_kept=False)
-    print("uninstalled: all of it removed")
+    print("uninstalled while the client ran: the client ended, all of it removed")
 
     install(desktop, desktop.windows_path(arguments.installer))
     desktop.reg_add(SCHEME_KEY + r"\shell\open\command", "", r'"C:\elsewhere\tovana.exe" "%1"')

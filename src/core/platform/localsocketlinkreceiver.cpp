@@ -3,8 +3,10 @@
 #include "logging/logcategories.h"
 #include "platform/linkserveridentity.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QMetaMethod>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 
@@ -20,6 +22,8 @@ constexpr int acknowledgementTimeoutMs = 10000;
 constexpr auto acknowledgement = "ok\n";
 // Between the link and the token; neither a link's encoded form nor a token holds one.
 constexpr char tokenSeparator = '\t';
+// The whole line of a request to quit: no link has this form.
+constexpr auto quitLine = "quit";
 
 bool isListening(const QString &serverName)
 {
@@ -31,11 +35,17 @@ bool isListening(const QString &serverName)
 struct Request {
     QUrl link; // empty: a request for the window
     QString activationToken;
+    bool quit = false;
 };
 
 // One line without its end; nothing unless every part is as a sender writes it.
 std::optional<Request> parseLine(const QByteArray &line)
 {
+    if (line == quitLine) {
+        Request request;
+        request.quit = true;
+        return request;
+    }
     const qsizetype separator = line.indexOf(tokenSeparator);
     const QByteArray linkText = separator < 0 ? line : line.first(separator);
     Request request;
@@ -74,6 +84,39 @@ QString LocalSocketLinkReceiver::defaultServerName()
 LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QString &serverName, const QUrl &link, const QString &activationToken)
 {
     const QByteArray text = link.toString(QUrl::FullyEncoded).toUtf8();
+    if (text.size() > maxLinkBytes || text.contains('\n') || text.contains(tokenSeparator)
+        || (!activationToken.isEmpty() && !ActivationToken::isWellFormed(activationToken))) {
+        // Still asked whether anyone listens: without a receiver this start is the client.
+        return isListening(serverName) ? HandOver::Refused : HandOver::NoReceiver;
+    }
+    const HandOver result = send(serverName, activationToken.isEmpty() ? text : text + tokenSeparator + activationToken.toLatin1());
+    // A client from before activation tokens closes the connection on a line
+    // that carries one, without a word; the line without it, it takes.
+    if (result == HandOver::Refused && !activationToken.isEmpty()) {
+        return send(serverName, text);
+    }
+    return result;
+}
+
+LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::askToQuit(const QString &serverName, int timeoutMs)
+{
+    const HandOver result = send(serverName, quitLine);
+    if (result != HandOver::Delivered) {
+        return result;
+    }
+    // Delivered once the client has stopped listening on its way out.
+    QDeadlineTimer deadline(timeoutMs);
+    while (isListening(serverName)) {
+        if (deadline.hasExpired()) {
+            return HandOver::Refused;
+        }
+        QThread::msleep(100);
+    }
+    return HandOver::Delivered;
+}
+
+LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::send(const QString &serverName, const QByteArray &line)
+{
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(handOverTimeoutMs)) {
@@ -83,25 +126,13 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
         qCWarning(lcLinks) << "the link server" << serverName << "belongs to another user; nothing is handed to it";
         return HandOver::Refused;
     }
-    if (text.size() > maxLinkBytes || text.contains('\n') || text.contains(tokenSeparator)
-        || (!activationToken.isEmpty() && !ActivationToken::isWellFormed(activationToken))) {
-        return HandOver::Refused;
-    }
-    socket.write(activationToken.isEmpty() ? text + '\n' : text + tokenSeparator + activationToken.toLatin1() + '\n');
+    socket.write(line + '\n');
     QByteArray answer;
     while (socket.state() == QLocalSocket::ConnectedState && !answer.endsWith('\n') && socket.waitForReadyRead(acknowledgementTimeoutMs)) {
         answer += socket.readAll();
     }
     answer += socket.readAll();
-    if (answer == acknowledgement) {
-        return HandOver::Delivered;
-    }
-    // A client from before activation tokens closes the connection on a line
-    // that carries one, without a word; the line without it, it takes.
-    if (!activationToken.isEmpty() && answer.isEmpty() && socket.state() != QLocalSocket::ConnectedState) {
-        return handOver(serverName, link);
-    }
-    return HandOver::Refused;
+    return answer == acknowledgement ? HandOver::Delivered : HandOver::Refused;
 }
 
 bool LocalSocketLinkReceiver::listen(const QString &serverName)
@@ -176,7 +207,9 @@ void LocalSocketLinkReceiver::accept()
             }
             socket->write(acknowledgement);
             socket->disconnectFromServer();
-            if (request->link.isEmpty()) {
+            if (request->quit) {
+                Q_EMIT quitRequested();
+            } else if (request->link.isEmpty()) {
                 Q_EMIT activationRequested(request->activationToken);
             } else {
                 deliver(request->link, request->activationToken);

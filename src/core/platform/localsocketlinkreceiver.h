@@ -10,7 +10,8 @@
 // over, only to a server of the same user, and exits. Each connection carries
 // one line: a mingjiujiu link of at most maxLinkBytes, or nothing at all to ask
 // for the window, then optionally a tab and the activation token the later
-// process was started with. The receiver answers "ok\n" once it has acted on
+// process was started with; or "quit" alone, the uninstaller's request that
+// the client end. The receiver answers "ok\n" once it has acted on
 // the line and closes the connection without a word on anything else. Lines
 // without a token are what senders before tokens send, and stay valid.
 class LocalSocketLinkReceiver final : public LinkReceiver
@@ -35,6 +36,10 @@ public:
     // given (to a client from before tokens, without it). Refused without
     // sending anything when the link is too long or the token not well-formed.
     static HandOver handOver(const QString &serverName, const QUrl &link, const QString &activationToken = QString());
+    // Asks the process listening on serverName to quit and waits, up to
+    // `timeoutMs`, until it no longer listens. Delivered once it is gone.
+    static constexpr int quitTimeoutMs = 10000;
+    static HandOver askToQuit(const QString &serverName, int timeoutMs = quitTimeoutMs);
 
     // Starts listening, in place of a socket left behind; false when another
     // process listens on serverName or the socket cannot be made.
@@ -50,6 +55,8 @@ public:
 Q_SIGNALS:
     // A later process was started without a link: the person wants the window.
     void activationRequested(const QString &activationToken);
+    // The uninstaller wants the client to end.
+    void quitRequested();
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
@@ -62,6 +69,8 @@ private:
         QString activationToken;
     };
 
+    // One line to the process listening on serverName, and its acknowledgement.
+    static HandOver send(const QString &serverName, const QByteArray &line);
     void accept();
     void deliverWaiting();
 

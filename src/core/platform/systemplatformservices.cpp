@@ -13,10 +13,15 @@
 
 using namespace Qt::StringLiterals;
 
+std::unique_ptr<SecureCredentialStore> systemCredentialStore()
+{
+    return nativeCredentialStore(std::make_unique<KeychainCredentialStore>(u"tovana"_s));
+}
+
 PlatformServices systemPlatformServices(LinkReceiver *links)
 {
     PlatformServices services;
-    services.credentialStore = nativeCredentialStore(std::make_unique<KeychainCredentialStore>(u"tovana"_s));
+    services.credentialStore = systemCredentialStore();
     services.preferences = std::make_unique<SettingsPreferencesStore>();
     services.clock = std::make_unique<SystemClock>();
     services.urlLauncher = std::make_unique<DesktopUrlLauncher>();

@@ -11,6 +11,9 @@ class KeychainCredentialStore;
 // receiver, made before anything else to keep one client per user.
 [[nodiscard]] PlatformServices systemPlatformServices(LinkReceiver *links);
 
+// The store the session's secrets are kept in, as systemPlatformServices() makes it.
+[[nodiscard]] std::unique_ptr<SecureCredentialStore> systemCredentialStore();
+
 // The keyring as each platform reads it best (systemplatformservices_<platform>.cpp).
 [[nodiscard]] std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<KeychainCredentialStore> keychain);
 

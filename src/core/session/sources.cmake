@@ -8,3 +8,6 @@ list(APPEND TOVANA_CORE_SOURCES
 list(APPEND TOVANA_CORE_SOURCES
     session/streamresumepoint.h session/streamresumepoint.cpp
 )
+list(APPEND TOVANA_CORE_SOURCES
+    session/uninstallpreparation.h session/uninstallpreparation.cpp
+)

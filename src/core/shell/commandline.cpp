@@ -29,8 +29,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({u"h"_s, u"help"_s}, QString());
     const QCommandLineOption version({u"v"_s, u"version"_s}, QString());
+    const QCommandLineOption uninstall(u"uninstall"_s, QString());
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(uninstall);
     for (const QString &name : qtOptionsWithValue) {
         parser.addOption(hidden(QCommandLineOption(name, QString(), u"value"_s)));
     }
@@ -50,6 +52,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         result.action = Action::ShowVersion;
+        return result;
+    }
+    if (parser.isSet(uninstall)) {
+        if (!parser.positionalArguments().isEmpty()) {
+            result.action = Action::Refuse;
+            result.problem = u"--uninstall takes no link"_s;
+            return result;
+        }
+        result.action = Action::PrepareUninstall;
         return result;
     }
     const QStringList positional = parser.positionalArguments();
@@ -80,6 +91,8 @@ QString CommandLine::usage()
            "Options:\n"
            "  -h, --help     show this help and exit\n"
            "  -v, --version  show the version and exit\n"
+           "  --uninstall    end the running client and remove the stored sign-in\n"
+           "                 (what the uninstaller runs before it removes the files)\n"
            "\n"
            "Environment:\n"
            "  TOVANA_API_BASE_URL  the service's origin (default " TOVANA_DEFAULT_API_BASE_URL ");\n"

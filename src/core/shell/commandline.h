@@ -9,7 +9,7 @@
 // object exists, so asking for the usage or the version needs no display and
 // never reaches a client that is already running.
 struct CommandLine {
-    enum class Action { Run, ShowUsage, ShowVersion, Refuse };
+    enum class Action { Run, ShowUsage, ShowVersion, PrepareUninstall, Refuse };
 
     Action action = Action::Run;
     std::optional<QUrl> link; // the mingjiujiu link to handle

@@ -441,6 +441,32 @@ private Q_SLOTS:
         QCOMPARE(firstLinks.count(), 2);
     }
 
+    // The uninstaller's request: delivered once the client has stopped
+    // listening; one that stays is reported, and so is no client at all.
+    void quitRequestWaitsUntilTheClientIsGone()
+    {
+        auto askFromThread = [this](int timeoutMs) {
+            auto result = std::async(std::launch::async, [this, timeoutMs] { return LocalSocketLinkReceiver::askToQuit(m_serverName, timeoutMs); });
+            while (result.wait_for(0ms) != std::future_status::ready) {
+                QTest::qWait(5);
+            }
+            return result.get();
+        };
+        QCOMPARE(askFromThread(1000), HandOver::NoReceiver);
+
+        LocalSocketLinkReceiver receiver;
+        QVERIFY(receiver.listen(m_serverName));
+        QSignalSpy links(&receiver, &LinkReceiver::linkReceived);
+        QSignalSpy quits(&receiver, &LocalSocketLinkReceiver::quitRequested);
+        QCOMPARE(askFromThread(1000), HandOver::Refused);
+        QCOMPARE(quits.count(), 1);
+
+        connect(&receiver, &LocalSocketLinkReceiver::quitRequested, &receiver, &LocalSocketLinkReceiver::close);
+        QCOMPARE(askFromThread(5000), HandOver::Delivered);
+        QCOMPARE(quits.count(), 2);
+        QCOMPARE(links.count(), 0);
+    }
+
     void noReceiver()
     {
         QCOMPARE(handOverFromThread(m_serverName, QUrl::fromEncoded(validLink)), HandOver::NoReceiver);
@@ -574,6 +600,22 @@ private Q_SLOTS:
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
         QCOMPARE(client.exitCode(), 1);
         QVERIFY(client.readAllStandardError().contains("cannot listen for links"));
+    }
+
+    // What the uninstaller runs before it removes the files: the running
+    // client ends, and the command returns only after it is gone. Last: the
+    // client started for the tests above is what ends.
+    void uninstallEndsTheRunningClient()
+    {
+        QVERIFY(startFirstClient());
+        QProcess uninstall;
+        uninstall.setProcessEnvironment(clientEnvironment());
+        uninstall.start(QStringLiteral(TOVANA_EXECUTABLE), {u"--uninstall"_s});
+        QVERIFY(uninstall.waitForFinished(30000));
+        QCOMPARE(handOverFromThread(clientServerName(), QUrl()), HandOver::NoReceiver);
+        QVERIFY(m_firstClient->waitForFinished(5000));
+        QCOMPARE(m_firstClient->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_firstClient->exitCode(), 0);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "awaittask.h"
+#include "platform/clock.h"
 #include "platform/keychaincredentialstore.h"
 #include "platform/settingspreferencesstore.h"
+#include "session/uninstallpreparation.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -38,6 +40,30 @@ private Q_SLOTS:
         // Removing what is not there is no failure.
         awaitTask(store.remove(u"access_token"_s));
         awaitTask(store.remove(u"refresh_token"_s));
+    }
+
+    // What `tovana --uninstall` leaves of a sign-in: nothing, in the
+    // Credential Manager as in the registry's older copy. No client runs here.
+    void uninstallPreparationRemovesTheStoredSignIn()
+    {
+        KeychainCredentialStore store(u"tovana-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QStringList keys{u"access_token"_s, u"refresh_token"_s, u"session_last_renewed_at"_s};
+        for (const QString &key : keys) {
+            awaitTask(store.write(key, u"stored "_s + key));
+        }
+        QSettings registry(u"HKEY_CURRENT_USER\\Software\\Tovana\\tovana"_s, QSettings::NativeFormat);
+        registry.setValue(u"refresh_token"_s, u"legacy-R"_s);
+        registry.sync();
+        SettingsPreferencesStore preferences;
+        SystemClock clock;
+
+        const QString nobodyListens = u"tovana-test-nobody-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(awaitTask(prepareForUninstall(nobodyListens, &store, &preferences, &clock), 30000));
+        for (const QString &key : keys) {
+            QCOMPARE(awaitTask(store.read(key)), std::nullopt);
+        }
+        registry.sync();
+        QVERIFY(!registry.contains(u"refresh_token"_s));
     }
 
     void theOlderCopyIsReadFromTheRegistryAndRemoved()
