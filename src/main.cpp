@@ -70,6 +70,8 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Before anything worth logging happens.
+    keepPlatformLog();
     // Before any window, or the taskbar would file this one apart from the
     // shortcut that started it.
     nameProcess();

@@ -91,6 +91,12 @@ def run(arguments, desktop):
         # Wine has no toasts; the tray icon's balloon stands in.
         desktop.logged(r"balloon shown for", 15, "the new message's notification as a tray balloon")
         print(f"{platform}: and as a notification, in a tray balloon")
+        # A GUI program has no console: the same lines are in the log file.
+        local = desktop.reg_query(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders", "Local AppData")
+        log_file = desktop.unix_path(local + r"\tovana\logs\tovana.log")
+        wait_until(lambda: os.path.isfile(log_file) and "debug tovana.notifications: balloon shown for" in open(log_file, encoding="utf-8").read(),
+                   15, f"the notification's line in {log_file}")
+        print(f"{platform}: the log file in %LOCALAPPDATA%\\tovana\\logs has the same lines")
 
     client_id = desktop.demo["application"]["client_id"]
     link = (f"mingjiujiu://authorize?client_id={client_id}&redirect_uri=demoapp%3A%2F%2Fcallback&state=wine"

@@ -21,6 +21,11 @@ class KeychainCredentialStore;
 // its desktop notifications and its wake-up reports, after the rest is made.
 void addNativeServices(PlatformServices &services);
 
+// Keeps the log where the platform's people look for it: on Windows, where
+// a GUI program has no console, also in %LOCALAPPDATA%\tovana\logs (rotated);
+// elsewhere standard error, which the session's journal keeps, is enough.
+void keepPlatformLog();
+
 // Names this process for the shell before any window exists, so that the
 // taskbar groups its windows with the Start-menu shortcut and its pin
 // (Windows: the notifications' AppUserModelID; elsewhere nothing).

@@ -11,6 +11,10 @@ std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<Key
     return std::make_unique<SecretServiceCredentialStore>(std::move(keychain), QDBusConnection::sessionBus());
 }
 
+void keepPlatformLog()
+{
+}
+
 void nameProcess()
 {
     // The desktop entry's name and the window's class do this here.

@@ -1,3 +1,4 @@
+#include "logging/filelog.h"
 #include "platform/keychaincredentialstore.h"
 #include "platform/systemplatformservices.h"
 #include "platform/trayicon.h"
@@ -6,11 +7,19 @@
 #include "platform/windowssystemresume.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
 
 // The credential manager answers each read at once; the keychain library's reads in turn are enough.
 std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<KeychainCredentialStore> keychain)
 {
     return keychain;
+}
+
+void keepPlatformLog()
+{
+    installFileLog(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/tovana/logs"_s);
 }
 
 void nameProcess()
