@@ -1,9 +1,10 @@
 # `cpack` in the Windows build folder makes tovana-<version>-win64.exe with
 # NSIS (Debian's nsis package) from our own template, NSIS.template.in: a
 # per-user installation, a Start-menu shortcut carrying the application
-# identity, the mingjiujiu:// scheme and an uninstaller entry.
+# identity, the mingjiujiu:// scheme, the toast activator's command and an
+# uninstaller entry.
 #
-# The identity and the scheme are read from the client's sources, so the
+# The identity, the scheme and the activator's class are read from the client's sources, so the
 # installer cannot drift from what the client registers at run time.
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windowsnotifications.h identity_line
      REGEX "applicationUserModelId = u\"[^\"]+\"")
@@ -11,9 +12,13 @@ string(REGEX REPLACE ".*applicationUserModelId = u\"([^\"]+)\".*" "\\1" CPACK_TO
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windowslinkscheme.cpp scheme_line
      REGEX "Software\\\\\\\\Classes\\\\\\\\[a-z]+\"")
 string(REGEX REPLACE ".*Classes\\\\\\\\([a-z]+)\".*" "\\1" CPACK_TOVANA_LINK_SCHEME "${scheme_line}")
-if(NOT CPACK_TOVANA_APP_USER_MODEL_ID MATCHES "^[A-Za-z0-9.]+$" OR NOT CPACK_TOVANA_LINK_SCHEME MATCHES "^[a-z]+$")
-    message(FATAL_ERROR "installer: the application identity or the link scheme was not found in the client's sources "
-                        "(found '${CPACK_TOVANA_APP_USER_MODEL_ID}' and '${CPACK_TOVANA_LINK_SCHEME}')")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windowsnotifications.h activator_line
+     REGEX "activatorClassId = u\"[^\"]+\"")
+string(REGEX REPLACE ".*activatorClassId = u\"([^\"]+)\".*" "\\1" CPACK_TOVANA_ACTIVATOR_CLASS_ID "${activator_line}")
+if(NOT CPACK_TOVANA_APP_USER_MODEL_ID MATCHES "^[A-Za-z0-9.]+$" OR NOT CPACK_TOVANA_LINK_SCHEME MATCHES "^[a-z]+$"
+   OR NOT CPACK_TOVANA_ACTIVATOR_CLASS_ID MATCHES "^{[0-9a-f-]+}$")
+    message(FATAL_ERROR "installer: the application identity, the link scheme or the activator's class was not found in the client's sources "
+                        "(found '${CPACK_TOVANA_APP_USER_MODEL_ID}', '${CPACK_TOVANA_LINK_SCHEME}' and '${CPACK_TOVANA_ACTIVATOR_CLASS_ID}')")
 endif()
 set(CPACK_TOVANA_ICON ${PROJECT_SOURCE_DIR}/assets/tray_icon.ico)
 

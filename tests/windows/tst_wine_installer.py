@@ -2,11 +2,11 @@
 """The Windows installer, run silently under Wine in a fresh prefix as a
 person without administrator rights: after installing, the client's files,
 the Start-menu shortcut (with the application identity), the mingjiujiu://
-scheme and the uninstaller entry are there; after uninstalling, with the
+scheme, the toast activator's command and the uninstaller entry are there; after uninstalling, with the
 client running, the client has ended and all of it is gone. A scheme that another copy of the client has taken over in between is
 left to that copy.
 
-    tst_wine_installer.py --installer tovana-<version>-win64.exe --identity AUMID [--keep-logs]
+    tst_wine_installer.py --installer tovana-<version>-win64.exe --identity AUMID --activator {CLSID} [--keep-logs]
 """
 import argparse
 import os
@@ -21,6 +21,7 @@ from winedesktop import TestFailure, WineDesktop  # noqa: E402
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tovana"
 SCHEME_KEY = r"HKCU\Software\Classes\mingjiujiu"
+CLASSES_KEY = r"HKCU\Software\Classes\CLSID"
 SHIPPED_FILES = ["tovana.exe", "Uninstall.exe", "Qt6Core.dll", "Qt6Quick.dll", "libqt6keychain.dll", "libstdc++-6.dll",
                  "libwinpthread-1.dll", "qt.conf", r"plugins\platforms\qwindows.dll", r"plugins\tls\qschannelbackend.dll",
                  r"qml\QtQuick\Controls\Material\qmldir", r"licences\LGPL-3.txt"]
@@ -60,7 +61,7 @@ def installation(desktop):
     return local + r"\Programs\tovana", programs + "\\鸣啾啾.lnk"
 
 
-def check_installed(desktop, folder, shortcut, identity, shell_trace):
+def check_installed(desktop, folder, shortcut, identity, activator, shell_trace):
     for name in SHIPPED_FILES:
         check(os.path.isfile(desktop.unix_path(folder + "\\" + name)), f"{name} was not installed into {folder}")
     lnk = desktop.unix_path(shortcut)
@@ -78,16 +79,19 @@ def check_installed(desktop, folder, shortcut, identity, shell_trace):
     command = desktop.reg_query(SCHEME_KEY + r"\shell\open\command", "")
     check(command == f'"{folder}\\tovana.exe" "%1"', f"mingjiujiu:// opens {command!r}, not the installed client")
     check(desktop.reg_query(SCHEME_KEY, "URL Protocol") is not None, "the mingjiujiu key is not marked as a URL scheme")
+    server = desktop.reg_query(rf"{CLASSES_KEY}\{activator}\LocalServer32", "")
+    check(server == f'"{folder}\\tovana.exe" -ToastActivated', f"a click on a toast after exit would start {server!r}")
     check(desktop.reg_query(UNINSTALL_KEY, "DisplayName") == "鸣啾啾", "no uninstaller entry named 鸣啾啾")
     check(desktop.reg_query(UNINSTALL_KEY, "UninstallString") == f'"{folder}\\Uninstall.exe"',
           "the uninstaller entry does not name the installed uninstaller")
 
 
-def check_removed(desktop, folder, shortcut, scheme_kept):
+def check_removed(desktop, folder, shortcut, activator, scheme_kept):
     check(not os.path.exists(desktop.unix_path(folder)), f"{folder} is left after uninstalling: "
           + str(os.listdir(desktop.unix_path(folder)) if os.path.isdir(desktop.unix_path(folder)) else ""))
     check(not os.path.exists(desktop.unix_path(shortcut)), "the Start-menu shortcut is left after uninstalling")
     check(desktop.reg_query(UNINSTALL_KEY) is None, "the uninstaller entry is left after uninstalling")
+    check(desktop.reg_query(rf"{CLASSES_KEY}\{activator}") is None, "the toast activator's class is left after uninstalling")
     scheme = desktop.reg_query(SCHEME_KEY)
     if scheme_kept:
         check(scheme is not None, "uninstalling removed the scheme another copy of the client had taken over")
@@ -101,7 +105,7 @@ def run(arguments, desktop):
     folder, shortcut = installation(desktop)
 
     shell_trace = install(desktop, desktop.windows_path(arguments.installer))
-    check_installed(desktop, folder, shortcut, arguments.identity, shell_trace)
+    check_installed(desktop, folder, shortcut, arguments.identity, arguments.activator, shell_trace)
     print("installed: the files, the shortcut and its identity, the scheme and the uninstaller entry")
     # Running, as a person uninstalling usually has it: the uninstaller ends it first.
     desktop.client = desktop.unix_path(folder + r"\tovana.exe")
@@ -110,13 +114,13 @@ def run(arguments, desktop):
     desktop.report("sign-in", 120)
     uninstall(desktop, folder)
     check(desktop.client_process.poll() is not None, "the uninstaller left the client running")
-    check_removed(desktop, folder, shortcut, scheme_kept=False)
+    check_removed(desktop, folder, shortcut, arguments.activator, scheme_kept=False)
     print("uninstalled while the client ran: the client ended, all of it removed")
 
     install(desktop, desktop.windows_path(arguments.installer))
     desktop.reg_add(SCHEME_KEY + r"\shell\open\command", "", r'"C:\elsewhere\tovana.exe" "%1"')
     uninstall(desktop, folder)
-    check_removed(desktop, folder, shortcut, scheme_kept=True)
+    check_removed(desktop, folder, shortcut, arguments.activator, scheme_kept=True)
     print("uninstalled after another copy took the scheme: the scheme left to it")
 
 
@@ -124,6 +128,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--installer", required=True)
     parser.add_argument("--identity", required=True)
+    parser.add_argument("--activator", required=True)
     parser.add_argument("--keep-logs", action="store_true")
     arguments = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))

@@ -33,12 +33,15 @@ if(WIN32)
         platform/systemplatformservices_windows.cpp
         platform/linkserveridentity_windows.cpp
         platform/schemehandlerquery_windows.cpp
+        platform/windowsregisteredcommand.h platform/windowsregisteredcommand.cpp
         platform/windowslinkscheme.h platform/windowslinkscheme.cpp
         platform/windowssystemresume.h platform/windowssystemresume.cpp
         platform/windowstoastapi.h platform/windowsnotifications.h platform/windowsnotifications.cpp
         platform/windowstoastxml.h platform/windowstoastxml.cpp
+        platform/windowscomobject.h
         platform/windowstoastevents.h platform/windowstoastevents.cpp
         platform/windowstoastruntime.h platform/windowstoastruntime.cpp
+        platform/windowstoastactivator.h platform/windowstoastactivator.cpp
     )
 else()
     list(APPEND TOVANA_CORE_SOURCES

@@ -1,9 +1,9 @@
 #include "platform/windowslinkscheme.h"
 
 #include "logging/logcategories.h"
+#include "platform/windowsregisteredcommand.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -26,22 +26,12 @@ QString WindowsLinkScheme::registeredCommand()
     return scheme.value(commandValue).toString();
 }
 
-QString WindowsLinkScheme::registeredExecutable()
-{
-    const QString command = registeredCommand().trimmed();
-    if (command.startsWith(u'"')) {
-        const qsizetype end = command.indexOf(u'"', 1);
-        return end < 0 ? QString() : command.mid(1, end - 1);
-    }
-    return command.section(u' ', 0, 0);
-}
-
 bool WindowsLinkScheme::ensureRegistered(const QString &executable)
 {
-    const QString registered = registeredExecutable();
-    if (!registered.isEmpty() && QFileInfo(registered).isFile()) {
-        if (registeredCommand() != openCommand(executable)) {
-            qCInfo(lcLinks) << "mingjiujiu links stay with" << registered;
+    const QString registered = registeredCommand();
+    if (WindowsRegisteredCommand::mayStay(registered, openCommand(executable))) {
+        if (registered != openCommand(executable)) {
+            qCInfo(lcLinks) << "mingjiujiu links stay with" << WindowsRegisteredCommand::programOf(registered);
         }
         return true;
     }

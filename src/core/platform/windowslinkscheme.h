@@ -12,8 +12,6 @@ namespace WindowsLinkScheme
 [[nodiscard]] QString openCommand(const QString &executable);
 // The open command registered now; empty when the scheme is not registered.
 [[nodiscard]] QString registeredCommand();
-// The program the registered command starts; empty when there is none.
-[[nodiscard]] QString registeredExecutable();
 // Writes the registration when it is missing or names a program that no
 // longer exists. Another copy that is still there keeps it: a portable copy
 // run once must not take links away from the installed client, and the

@@ -2,11 +2,16 @@
 
 #include "logging/logcategories.h"
 #include "platform/trayicon.h"
+#include "platform/windowsregisteredcommand.h"
+#include "platform/windowstoastactivator.h"
 #include "platform/windowstoastevents.h"
 #include "platform/windowstoastruntime.h"
 #include "platform/windowstoastxml.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QSettings>
+#include <QUuid>
 #include <shobjidl.h>
 #include <vector>
 #include <windows.h>
@@ -24,6 +29,10 @@ const wchar_t *wide(const QString &text)
 {
     return reinterpret_cast<const wchar_t *>(text.utf16());
 }
+
+const QString activatorServerKey
+    = u"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\"_s + WindowsNotifications::activatorClassId.toString() + u"\\LocalServer32"_s;
+constexpr int sameClickMs = 2000;
 
 bool setRegistryText(const wchar_t *name, DWORD type, const QString &value)
 {
@@ -193,6 +202,11 @@ WindowsNotifications::~WindowsNotifications()
     m_relay->detach();
 }
 
+bool WindowsNotifications::servesActivator() const
+{
+    return m_activator != nullptr;
+}
+
 bool WindowsNotifications::adoptProcessIdentity()
 {
     const HRESULT result = SetCurrentProcessExplicitAppUserModelID(wide(applicationUserModelId.toString()));
@@ -218,9 +232,14 @@ QCoro::Task<bool> WindowsNotifications::registerApplication()
     if (!adoptProcessIdentity()) {
         identityUsable = false;
     }
+
     if (identityUsable) {
         try {
-            m_toasts = std::make_unique<Toasts>(m_openToasts());
+            std::unique_ptr<ToastRuntime> runtime = m_openToasts();
+            // Served as soon as toasts can be shown: Windows, which may have
+            // started this process for a click, waits for the class meanwhile.
+            m_activator = runtime->serveActivator(QUuid::fromString(activatorClassId), m_relay);
+            m_toasts = std::make_unique<Toasts>(std::move(runtime));
             // Kept when turned off: the person may turn toasts on again, and each message asks anew.
             const std::optional<QString> off = m_toasts->turnedOff();
             if (!off) {
@@ -232,6 +251,7 @@ QCoro::Task<bool> WindowsNotifications::registerApplication()
             toastsFailed(*off);
         } catch (const ToastFailure &failure) {
             m_toasts.reset();
+            m_activator.reset();
             qCInfo(lcNotifications).noquote() << "no toasts:" << describe(failure);
         }
     }
@@ -280,7 +300,18 @@ bool WindowsNotifications::registerIdentity() const
     // environment references like the shell's own entries, the activator is a
     // plain class id.
     const bool named = setRegistryText(L"DisplayName", REG_EXPAND_SZ, displayName.toString());
-    const bool activator = setRegistryText(L"CustomActivator", REG_SZ, activatorId.toString(QUuid::WithBraces));
+    const bool activator = setRegistryText(L"CustomActivator", REG_SZ, activatorClassId.toString());
+    // What Windows starts for a click once the client has exited; another
+    // copy's command stays while that copy is there, as the link scheme's does.
+    QSettings server(activatorServerKey, QSettings::NativeFormat);
+    const QString command = ToastActivator::activatorCommand(QCoreApplication::applicationFilePath());
+    if (!WindowsRegisteredCommand::mayStay(server.value(u"Default"_s).toString(), command)) {
+        server.setValue(u"Default"_s, command);
+        server.sync();
+        if (server.status() != QSettings::NoError) {
+            qCInfo(lcNotifications) << "could not register the toast activator's command:" << server.status();
+        }
+    }
     return named && activator;
 }
 
@@ -302,6 +333,11 @@ void WindowsNotifications::onToastEvent(const ToastEvent &event)
     const std::optional<DesktopNotification> shown = m_toasts ? m_toasts->release(event.serial) : std::nullopt;
     switch (event.kind) {
     case ToastEvent::Kind::Activated:
+        if (event.payload == m_lastActivation && !m_sameClickUntil.hasExpired()) {
+            break;
+        }
+        m_lastActivation = event.payload;
+        m_sameClickUntil.setRemainingTime(sameClickMs);
         Q_EMIT activated(event.payload, QString());
         break;
     case ToastEvent::Kind::Dismissed:

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "platform/desktopnotifications.h"
+#include "platform/windowstoastruntime.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringView>
-#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ToastEventRelay;
-class ToastRuntime;
 class TrayIcon;
 struct ToastEvent;
 
@@ -31,11 +31,11 @@ public:
     Q_ENUM(Delivery)
 
     // The identity Windows files the toasts under (an AppUserModelID), the
-    // name it shows with them, and the class id recorded as the identity's
-    // activator.
+    // name it shows with them, and the class id of its activator, which the
+    // client serves (ToastActivator) and registers with the identity.
     static constexpr QStringView applicationUserModelId = u"Tovana.TovanaClient.Desktop.1";
     static constexpr QStringView displayName = u"鸣啾啾";
-    static constexpr QUuid activatorId{0xa9adab33, 0xc508, 0x4cbf, 0x91, 0xd5, 0xeb, 0x0f, 0x71, 0x63, 0x0a, 0x39};
+    static constexpr QStringView activatorClassId = u"{a9adab33-c508-4cbf-91d5-eb0f71630a39}";
     // Toasts stay referenced until they end, or until this many newer ones
     // are held: as many as the notification centre keeps of one application.
     static constexpr int heldToastLimit = 20;
@@ -58,6 +58,8 @@ public:
     [[nodiscard]] Delivery delivery() const { return m_delivery; }
     // How many shown toasts are still referenced, waiting for their end.
     [[nodiscard]] int heldToastCount() const;
+    // Whether the activator class is served, for clicks in the notification centre.
+    [[nodiscard]] bool servesActivator() const;
 
 private:
     class Toasts;
@@ -74,6 +76,11 @@ private:
     bool m_registered = false;
     Delivery m_delivery = Delivery::None;
     std::unique_ptr<Toasts> m_toasts;
+    std::unique_ptr<ToastRuntime::ActivatorService> m_activator;
+    // A click while the client runs may come both from the toast's own event
+    // and from the activator: the second report of one payload is the same click.
+    QString m_lastActivation;
+    QDeadlineTimer m_sameClickUntil;
     // Logged once when toasts start failing, once when they work again.
     bool m_toastsFailing = false;
     // Toasts report their events on threads of Windows' choosing, possibly

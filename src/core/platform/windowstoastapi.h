@@ -93,6 +93,19 @@ struct IToastNotifier : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE GetScheduledToastNotifications(IInspectable **value) = 0;
 };
 
+// One field of a toast's input, as the activator receives it.
+struct NOTIFICATION_USER_INPUT_DATA {
+    LPCWSTR Key;
+    LPCWSTR Value;
+};
+
+// The classic COM interface Windows calls on an application's registered
+// activator for a click on one of its toasts (notificationactivationcallback.h
+// in Microsoft's SDK; MinGW-w64 has none). `invokedArgs` is the toast's launch text.
+struct INotificationActivationCallback : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Activate(LPCWSTR appUserModelId, LPCWSTR invokedArgs, const NOTIFICATION_USER_INPUT_DATA *data, ULONG count) = 0;
+};
+
 // Windows.UI.Notifications.IToastNotificationManagerStatics, the statics of
 // Windows.UI.Notifications.ToastNotificationManager.
 struct IToastNotificationManagerStatics : IInspectable {
@@ -114,6 +127,7 @@ __CRT_UUID_DECL(WindowsToastApi::IToastDismissedHandler, 0x61c2402f, 0x0ed0, 0x5
 __CRT_UUID_DECL(WindowsToastApi::IToastFailedHandler, 0x95e3e803, 0xc969, 0x5e3a, 0x97, 0x53, 0xea, 0x2a, 0xd2, 0x2a, 0x9a, 0x33)
 __CRT_UUID_DECL(WindowsToastApi::IToastDismissedEventArgs, 0x3f89d935, 0xd9cb, 0x4538, 0xa0, 0xf0, 0xff, 0xe7, 0x65, 0x99, 0x38, 0xf8)
 __CRT_UUID_DECL(WindowsToastApi::IToastFailedEventArgs, 0x35176862, 0xcfd4, 0x44f8, 0xad, 0x64, 0xf5, 0x00, 0xfd, 0x89, 0x6c, 0x3b)
+__CRT_UUID_DECL(WindowsToastApi::INotificationActivationCallback, 0x53e31837, 0x6600, 0x4a81, 0x93, 0x95, 0x75, 0xcf, 0xfe, 0x74, 0x6f, 0x94)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotification, 0x997e2675, 0x059e, 0x4e60, 0x8b, 0x06, 0x17, 0x60, 0x91, 0x7c, 0x8b, 0x80)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotification2, 0x9dfb9fd1, 0x143a, 0x490e, 0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotificationFactory, 0x04124b20, 0x82c6, 0x4229, 0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53)

@@ -1,7 +1,8 @@
 #include "platform/windowstoastevents.h"
 
+#include "platform/windowscomobject.h"
+
 #include <QMetaObject>
-#include <atomic>
 #include <objidl.h>
 
 using Microsoft::WRL::ComPtr;
@@ -51,7 +52,7 @@ void complete(ToastEvent &event, IToastFailedEventArgs *args)
 // threads instead of marshalling the call into the registering thread's
 // apartment, for which it would need a proxy of this interface.
 template<typename Handler, typename Args>
-class EventHandler final : public Handler
+class EventHandler final : public WindowsComObject<Handler>
 {
 public:
     EventHandler(std::shared_ptr<ToastEventRelay> relay, ToastEvent event)
@@ -60,34 +61,6 @@ public:
     {
         // Without it the handler still works, only through COM's marshalling.
         CoCreateFreeThreadedMarshaler(static_cast<Handler *>(this), &m_marshaler);
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (id == __uuidof(IUnknown) || id == __uuidof(Handler) || id == __uuidof(IAgileObject)) {
-            *object = static_cast<Handler *>(this);
-            AddRef();
-            return S_OK;
-        }
-        if (id == __uuidof(IMarshal) && m_marshaler) {
-            return m_marshaler->QueryInterface(id, object);
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE Invoke(IToastNotification * /*sender*/, Args *args) override
@@ -99,9 +72,21 @@ public:
     }
 
 private:
-    ~EventHandler() = default;
+    ~EventHandler() override = default;
 
-    std::atomic<ULONG> m_references = 0;
+    HRESULT queryMore(REFIID id, void **object) override
+    {
+        if (id == __uuidof(IAgileObject)) {
+            *object = static_cast<Handler *>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        if (id == __uuidof(IMarshal) && m_marshaler) {
+            return m_marshaler->QueryInterface(id, object);
+        }
+        return E_NOINTERFACE;
+    }
+
     ComPtr<IUnknown> m_marshaler;
     const std::shared_ptr<ToastEventRelay> m_relay;
     const ToastEvent m_event;

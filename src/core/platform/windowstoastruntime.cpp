@@ -1,5 +1,7 @@
 #include "platform/windowstoastruntime.h"
 
+#include "platform/windowstoastactivator.h"
+
 #include <roapi.h>
 #include <windows.h>
 #include <winstring.h>
@@ -87,6 +89,12 @@ public:
     {
         // Every toast needs one; better to know now than at the first message.
         document();
+    }
+
+    std::unique_ptr<ActivatorService> serveActivator(const QUuid &classId, std::shared_ptr<ToastEventRelay> relay) override
+    {
+        auto activator = std::make_unique<ToastActivator>(classId, std::move(relay));
+        return activator->isServing() ? std::move(activator) : nullptr;
     }
 
     ComPtr<IToastNotifier> createNotifier(const QString &applicationId) override

@@ -3,6 +3,7 @@
 #include "platform/windowstoastapi.h"
 
 #include <QString>
+#include <QUuid>
 #include <memory>
 #include <wrl/client.h>
 
@@ -18,10 +19,23 @@ void checkToastStep(HRESULT result, const char *step);
 
 // Where toasts come from: Windows' runtime in the client, an in-process fake
 // of the same interfaces in tests (Wine has no toasts).
+class ToastEventRelay;
+
 class ToastRuntime
 {
 public:
+    // Whatever serves the activator class; it stops when this goes.
+    class ActivatorService
+    {
+    public:
+        virtual ~ActivatorService() = default;
+    };
+
     virtual ~ToastRuntime() = default;
+
+    // Serves the class `classId` that Windows calls for clicks in the
+    // notification centre, reporting each through `relay`; null when it cannot.
+    [[nodiscard]] virtual std::unique_ptr<ActivatorService> serveActivator(const QUuid &classId, std::shared_ptr<ToastEventRelay> relay) = 0;
 
     // Each throws ToastFailure.
     [[nodiscard]] virtual Microsoft::WRL::ComPtr<WindowsToastApi::IToastNotifier> createNotifier(const QString &applicationId) = 0;

@@ -14,6 +14,10 @@ const QStringList qtOptionsWithValue
        u"title"_s,      u"qwindowicon"_s,        u"icon"_s,          u"session"_s, u"display"_s,         u"name"_s,     u"style"_s,
        u"stylesheet"_s, u"qmljsdebugger"_s};
 const QStringList qtFlags = {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dograb"_s, u"sync"_s, u"testability"_s};
+// What Windows starts the client with for a click on one of its toasts after
+// it exited (the activator's registered command, and COM's own flag); the
+// click itself then arrives through the activator.
+const QStringList windowsActivationFlags = {u"ToastActivated"_s, u"Embedding"_s};
 
 QCommandLineOption hidden(QCommandLineOption option)
 {
@@ -36,7 +40,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     for (const QString &name : qtOptionsWithValue) {
         parser.addOption(hidden(QCommandLineOption(name, QString(), u"value"_s)));
     }
-    for (const QString &name : qtFlags) {
+    for (const QString &name : qtFlags + windowsActivationFlags) {
         parser.addOption(hidden(QCommandLineOption(name, QString())));
     }
 

@@ -5,6 +5,7 @@
 // answer to Show a test chooses, and toasts that keep their handlers so the
 // test can raise their events as Windows would, from a thread of its own.
 
+#include "platform/windowstoastevents.h"
 #include "platform/windowstoastruntime.h"
 
 #include <QString>
@@ -180,6 +181,22 @@ struct World {
     HRESULT showAnswer = S_OK;
     std::vector<ComPtr<Toast>> created;
     std::vector<Toast *> shown;
+    // Where the activator class reports its clicks while it is served.
+    std::shared_ptr<ToastEventRelay> activator;
+};
+
+// Clicks reach the client as the activator would report them; gone with the service.
+class ServedActivator final : public ToastRuntime::ActivatorService
+{
+public:
+    explicit ServedActivator(std::shared_ptr<World> world)
+        : m_world(std::move(world))
+    {
+    }
+    ~ServedActivator() override { m_world->activator.reset(); }
+
+private:
+    std::shared_ptr<World> m_world;
 };
 
 class Notifier final : public ComObject<IToastNotifier>
@@ -216,6 +233,11 @@ public:
     explicit Runtime(std::shared_ptr<World> world)
         : m_world(std::move(world))
     {
+    }
+    std::unique_ptr<ToastRuntime::ActivatorService> serveActivator(const QUuid & /*classId*/, std::shared_ptr<ToastEventRelay> relay) override
+    {
+        m_world->activator = std::move(relay);
+        return std::make_unique<ServedActivator>(m_world);
     }
     ComPtr<IToastNotifier> createNotifier(const QString & /*applicationId*/) override { return ComPtr<IToastNotifier>(new Notifier(m_world)); }
     ComPtr<IToastNotification> createToast(const QString &xml, const QString &tag) override

@@ -4,10 +4,12 @@
 #include "platform/systemplatformservices.h"
 #include "platform/systemtrayicon.h"
 #include "platform/windowsnotifications.h"
+#include "platform/windowstoastactivator.h"
 #include "platform/windowstoastevents.h"
 #include "platform/windowstoastxml.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
@@ -120,6 +122,8 @@ private Q_SLOTS:
     void toastXmlStaysWithinWhatWindowsTakes();
     void registrationWritesTheIdentity();
     void theProcessTakesTheIdentityBeforeAnyWindow();
+    void activatorServesTheClass();
+    void activatorClicksAreReportedOnce();
     void registrationFallsBackToTheTray_data();
     void registrationFallsBackToTheTray();
     void balloonShowsTheTextsAndItsClickNamesItsPayload();
@@ -252,6 +256,8 @@ void WindowsNotificationsTest::registrationWritesTheIdentity()
 {
     const QString key = u"HKEY_CURRENT_USER\\Software\\Classes\\AppUserModelId\\"_s + WindowsNotifications::applicationUserModelId.toString();
     QSettings(key, QSettings::NativeFormat).clear();
+    const QString classKey = u"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\"_s + WindowsNotifications::activatorClassId.toString();
+    QSettings(classKey, QSettings::NativeFormat).remove(QString());
 
     FakeTrayIcon tray;
     WindowsNotifications notifications(&tray);
@@ -261,7 +267,32 @@ void WindowsNotificationsTest::registrationWritesTheIdentity()
     QCOMPARE(identity.value(u"DisplayName"_s).toString(), u"鸣啾啾"_s);
     const QString activator = identity.value(u"CustomActivator"_s).toString();
     QVERIFY2(activator.startsWith(u'{') && activator.endsWith(u'}'), qPrintable(activator));
-    QCOMPARE(QUuid::fromString(activator), WindowsNotifications::activatorId);
+    QCOMPARE(activator, WindowsNotifications::activatorClassId.toString());
+    // What Windows starts for a click once the client has exited.
+    const QSettings server(classKey + u"\\LocalServer32"_s, QSettings::NativeFormat);
+    QCOMPARE(server.value(u"Default"_s).toString(), u"\"%1\" -ToastActivated"_s.arg(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
+}
+
+// The class Windows calls for a click in the notification centre, served by
+// the client itself: its object found by the class id among the local
+// servers, and a click reported with the toast's payload.
+void WindowsNotificationsTest::activatorServesTheClass()
+{
+    QObject receiver;
+    QStringList payloads;
+    const auto relay = std::make_shared<ToastEventRelay>(&receiver, [&](const ToastEvent &event) { payloads.append(event.payload); });
+    const QUuid classId = QUuid::fromString(WindowsNotifications::activatorClassId);
+    ToastActivator activator(classId, relay);
+    QVERIFY(activator.isServing());
+
+    ComPtr<IClassFactory> factory;
+    QCOMPARE(CoGetClassObject(classId, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, reinterpret_cast<void **>(factory.GetAddressOf())), S_OK);
+    ComPtr<WindowsToastApi::INotificationActivationCallback> callback;
+    QCOMPARE(factory->CreateInstance(nullptr, __uuidof(WindowsToastApi::INotificationActivationCallback), reinterpret_cast<void **>(callback.GetAddressOf())),
+             S_OK);
+    QCOMPARE(callback->Activate(L"Tovana.TovanaClient.Desktop.1", L"m-9", nullptr, 0), S_OK);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(payloads, QStringList{u"m-9"_s});
 }
 
 void WindowsNotificationsTest::registrationFallsBackToTheTray_data()
@@ -610,6 +641,30 @@ void WindowsNotificationsTest::goingAwayLetsEveryToastGo()
     }
     // Windows may keep the toast longer than the client: it must no longer reach the client.
     QCOMPARE(world->created.front()->handlerCount(), 0u);
+}
+
+// Served once toasts can be shown; a click that both the toast's own event
+// and the activator report is one click.
+void WindowsNotificationsTest::activatorClicksAreReportedOnce()
+{
+    ToastBench bench;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    QVERIFY(bench.notifications.servesActivator());
+    QSignalSpy activated(&bench.notifications, &DesktopNotifications::activated);
+    awaitTask(bench.notifications.show(notification(u"m-9"_s)));
+
+    bench.shown(0)->activate();
+    const auto clickInTheCentre = [&](const QString &payload) {
+        ToastEvent event;
+        event.payload = payload;
+        bench.world->activator->report(event);
+    };
+    clickInTheCentre(u"m-9"_s);
+    clickInTheCentre(u"m-10"_s);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(activated.size(), 2);
+    QCOMPARE(activated.at(0).at(0).toString(), u"m-9"_s);
+    QCOMPARE(activated.at(1).at(0).toString(), u"m-10"_s);
 }
 
 namespace
