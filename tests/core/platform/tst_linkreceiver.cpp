@@ -613,7 +613,8 @@ private Q_SLOTS:
         uninstall.start(QStringLiteral(TOVANA_EXECUTABLE), {u"--uninstall"_s});
         QVERIFY(uninstall.waitForFinished(30000));
         QCOMPARE(handOverFromThread(clientServerName(), QUrl()), HandOver::NoReceiver);
-        QVERIFY(m_firstClient->waitForFinished(5000));
+        // Its end may already have been seen while the hand-over above waited.
+        QTRY_COMPARE_WITH_TIMEOUT(m_firstClient->state(), QProcess::NotRunning, 5000);
         QCOMPARE(m_firstClient->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_firstClient->exitCode(), 0);
     }
