@@ -204,6 +204,14 @@ QCoro::Task<> FakeClipboard::setText(QString text)
     co_return;
 }
 
+void FakeLaunchAtLogin::setEnabled(bool on)
+{
+    if (refuses) {
+        throw StorageError(u"the system refused"_s);
+    }
+    enabled = on;
+}
+
 PlatformServices fakePlatformServices(LinkReceiver *links)
 {
     PlatformServices platform;
@@ -218,5 +226,6 @@ PlatformServices fakePlatformServices(LinkReceiver *links)
     platform.clipboard = std::make_unique<FakeClipboard>();
     platform.systemResume = std::make_unique<FakeSystemResume>();
     platform.networkReachability = std::make_unique<FakeNetworkReachability>();
+    platform.launchAtLogin = std::make_unique<FakeLaunchAtLogin>();
     return platform;
 }

@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/desktopnotifications.h"
+#include "platform/launchatlogin.h"
 #include "platform/linkreceiver.h"
 #include "platform/networkreachability.h"
 #include "platform/platformservices.h"
@@ -197,6 +198,16 @@ public:
     void comeBack() { Q_EMIT backOnline(); }
 
     bool watching = false; // start-up asked it to follow the system
+};
+
+class FakeLaunchAtLogin final : public LaunchAtLogin
+{
+public:
+    [[nodiscard]] bool isEnabled() const override { return enabled; }
+    void setEnabled(bool on) override;
+
+    bool enabled = false;
+    bool refuses = false; // the system refuses every change
 };
 
 // Every service as one of the stand-ins above, each with its defaults.

@@ -22,6 +22,7 @@ SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tovana"
 SCHEME_KEY = r"HKCU\Software\Classes\mingjiujiu"
 CLASSES_KEY = r"HKCU\Software\Classes\CLSID"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 SHIPPED_FILES = ["tovana.exe", "Uninstall.exe", "Qt6Core.dll", "Qt6Quick.dll", "libqt6keychain.dll", "libstdc++-6.dll",
                  "libwinpthread-1.dll", "qt.conf", r"plugins\platforms\qwindows.dll", r"plugins\tls\qschannelbackend.dll",
                  r"qml\QtQuick\Controls\Material\qmldir", r"licences\LGPL-3.txt"]
@@ -81,6 +82,9 @@ def check_installed(desktop, folder, shortcut, identity, activator, shell_trace)
     check(desktop.reg_query(SCHEME_KEY, "URL Protocol") is not None, "the mingjiujiu key is not marked as a URL scheme")
     server = desktop.reg_query(rf"{CLASSES_KEY}\{activator}\LocalServer32", "")
     check(server == f'"{folder}\\tovana.exe" -ToastActivated', f"a click on a toast after exit would start {server!r}")
+    # Checked by default, also when installed silently.
+    run = desktop.reg_query(RUN_KEY, "Tovana")
+    check(run == f'"{folder}\\tovana.exe" --background', f"the session would start {run!r}, not the client in the background")
     check(desktop.reg_query(UNINSTALL_KEY, "DisplayName") == "鸣啾啾", "no uninstaller entry named 鸣啾啾")
     check(desktop.reg_query(UNINSTALL_KEY, "UninstallString") == f'"{folder}\\Uninstall.exe"',
           "the uninstaller entry does not name the installed uninstaller")
@@ -92,6 +96,7 @@ def check_removed(desktop, folder, shortcut, activator, scheme_kept):
     check(not os.path.exists(desktop.unix_path(shortcut)), "the Start-menu shortcut is left after uninstalling")
     check(desktop.reg_query(UNINSTALL_KEY) is None, "the uninstaller entry is left after uninstalling")
     check(desktop.reg_query(rf"{CLASSES_KEY}\{activator}") is None, "the toast activator's class is left after uninstalling")
+    check(desktop.reg_query(RUN_KEY, "Tovana") is None, "the session would still start the uninstalled client")
     scheme = desktop.reg_query(SCHEME_KEY)
     if scheme_kept:
         check(scheme is not None, "uninstalling removed the scheme another copy of the client had taken over")

@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/desktopnotifications.h"
+#include "platform/launchatlogin.h"
 #include "platform/networkreachability.h"
 #include "platform/preferencesstore.h"
 #include "platform/securecredentialstore.h"

@@ -6,6 +6,7 @@ class ApplicationLifecycle;
 class Clipboard;
 class Clock;
 class DesktopNotifications;
+class LaunchAtLogin;
 class LinkReceiver;
 class NetworkReachability;
 class PreferencesStore;
@@ -36,4 +37,5 @@ struct PlatformServices {
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<SystemResume> systemResume;
     std::unique_ptr<NetworkReachability> networkReachability;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin;
 };

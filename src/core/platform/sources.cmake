@@ -22,6 +22,7 @@ list(APPEND TOVANA_CORE_SOURCES
     platform/systemclipboard.h platform/systemclipboard.cpp
     platform/systemresume.h
     platform/networkreachability.h
+    platform/launchatlogin.h
     platform/systemnetworkreachability.h platform/systemnetworkreachability.cpp
     platform/platformservices.h platform/platformservices.cpp
     platform/systemplatformservices.h platform/systemplatformservices.cpp
@@ -36,6 +37,7 @@ if(WIN32)
         platform/windowsregisteredcommand.h platform/windowsregisteredcommand.cpp
         platform/windowslinkscheme.h platform/windowslinkscheme.cpp
         platform/windowssystemresume.h platform/windowssystemresume.cpp
+        platform/windowsrunkey.h platform/windowsrunkey.cpp
         platform/windowstoastapi.h platform/windowsnotifications.h platform/windowsnotifications.cpp
         platform/windowstoastxml.h platform/windowstoastxml.cpp
         platform/windowscomobject.h
@@ -50,6 +52,7 @@ else()
         platform/schemehandlerquery_xdg.cpp
         platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
         platform/logindsystemresume.h platform/logindsystemresume.cpp
+        platform/xdgautostart.h platform/xdgautostart.cpp
         platform/secretservicecredentialstore.h platform/secretservicecredentialstore.cpp
     )
 endif()

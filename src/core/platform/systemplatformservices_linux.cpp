@@ -2,6 +2,9 @@
 #include "platform/logindsystemresume.h"
 #include "platform/secretservicecredentialstore.h"
 #include "platform/systemplatformservices.h"
+#include "platform/xdgautostart.h"
+
+#include <QCoreApplication>
 
 std::unique_ptr<SecureCredentialStore> nativeCredentialStore(std::unique_ptr<KeychainCredentialStore> keychain)
 {
@@ -24,4 +27,5 @@ void addNativeServices(PlatformServices &services)
 {
     services.notifications = std::make_unique<FreedesktopNotifications>();
     services.systemResume = std::make_unique<LogindSystemResume>();
+    services.launchAtLogin = std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath());
 }

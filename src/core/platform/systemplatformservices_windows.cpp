@@ -4,6 +4,7 @@
 #include "platform/trayicon.h"
 #include "platform/windowslinkscheme.h"
 #include "platform/windowsnotifications.h"
+#include "platform/windowsrunkey.h"
 #include "platform/windowssystemresume.h"
 
 #include <QCoreApplication>
@@ -34,4 +35,5 @@ void addNativeServices(PlatformServices &services)
     // Where toasts cannot be shown, the tray icon's balloons stand in.
     services.notifications = std::make_unique<WindowsNotifications>(services.trayIcon.get());
     services.systemResume = std::make_unique<WindowsSystemResume>();
+    services.launchAtLogin = std::make_unique<WindowsRunKey>(QCoreApplication::applicationFilePath());
 }

@@ -10,6 +10,8 @@
 #include "session/streamresumepoint.h"
 
 #include <QObject>
+
+class LaunchAtLogin;
 #include <QtQml/qqmlregistration.h>
 
 // What the screens work with: the service client, the session and the
@@ -42,4 +44,6 @@ public:
     NetworkReachability *networkReachability = nullptr;
     // Where the message stream resumes at the next start.
     StreamResumePoint *streamResumePoint = nullptr;
+    // Whether the client starts with the session (the account page's switch).
+    LaunchAtLogin *launchAtLogin = nullptr;
 };

@@ -1,7 +1,8 @@
 import QtQuick
 import Tovana
 
-// The account section: the account number card and the guide, at most 760 wide.
+// The account section: the account number card, the switch for starting with
+// the session and the guide, at most 760 wide.
 RefreshablePage {
     id: page
 
@@ -19,6 +20,10 @@ RefreshablePage {
         width: parent.width
         account: page.pageState.account
         onCopyRequested: page.pageState.startCopyAccount()
+    }
+    LaunchAtLoginCard {
+        width: parent.width
+        services: page.pageState.services
     }
     AccountGuide {
         width: parent.width

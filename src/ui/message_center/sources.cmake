@@ -11,6 +11,7 @@ list(APPEND TOVANA_UI_SOURCES
     message_center/arrivalgate.h message_center/arrivalgate.cpp
     message_center/livestream.h message_center/livestream.cpp
     message_center/homepagestate.h message_center/homepagestate.cpp
+    message_center/launchatloginstate.h message_center/launchatloginstate.cpp
 )
 list(APPEND TOVANA_UI_SOURCES
     message_center/textlineheight.h message_center/textlineheight.cpp
@@ -39,6 +40,7 @@ list(APPEND TOVANA_UI_QML
     message_center/AccountPage.qml
     message_center/AccountCard.qml
     message_center/AccountGuide.qml
+    message_center/LaunchAtLoginCard.qml
     message_center/GuideStep.qml
     message_center/MessagePanel.qml
     message_center/MessageSearchBar.qml

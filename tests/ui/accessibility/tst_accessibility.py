@@ -18,6 +18,7 @@ Usage: tst_accessibility.py --client PATH --service PATH
 
 import argparse
 import json
+import os
 import sys
 import traceback
 import urllib.error
@@ -227,8 +228,27 @@ def consent_page_approves_and_offers_the_return_link(page):
     message_center_is_shown(page)
 
 
+def launch_at_login_switch_answers_the_bus_and_the_keyboard(page):
+    """The account page's switch for starting with the session: named, its
+    state spoken, switched on by its press action and off by Space, and the
+    desktop's autostart entry following each time."""
+    page.press("我的啾啾号", BUTTON_ROLES | {"list item", "menu item"})
+    switch = page.node("开机时自动启动", BUTTON_ROLES)
+    entry = os.path.join(page.desktop.work, "config", "autostart", "com.mingjiujiu.Tovana.desktop")
+    check(not page.checked(switch) and not os.path.exists(entry), "starting with the session is on before anyone switched it on")
+    session.action_named(switch, "Press")
+    wait_until(lambda: page.checked(switch) and os.path.exists(entry), 10, "the switch and the autostart entry to be on")
+    with open(entry, encoding="utf-8") as file:
+        check(f'Exec="{page.desktop.client}" --background' in file.read(), "the autostart entry does not start this client in the background")
+    session.action_named(switch, "SetFocus")
+    wait_until(lambda: page.focused(switch), 5, "the switch to take the focus")
+    page.desktop.press_keys("space")
+    wait_until(lambda: not page.checked(switch) and not os.path.exists(entry), 10, "Space to switch it off and remove the entry")
+
+
 SIGNED_IN_CHECKS = [message_center_is_shown, a_tile_is_announced_and_opened_by_its_press_action,
-                    quick_account_page_creates_an_account, consent_page_approves_and_offers_the_return_link]
+                    quick_account_page_creates_an_account, consent_page_approves_and_offers_the_return_link,
+                    launch_at_login_switch_answers_the_bus_and_the_keyboard]
 
 
 def run(arguments):
