@@ -90,6 +90,10 @@ int main(int argc, char *argv[])
     const std::optional<QUrl> startLink = commandLine.link;
     const QString serverName = LocalSocketLinkReceiver::defaultServerName();
     const QString activationToken = ActivationToken::fromEnvironment();
+    // Started with the session while a client already runs: nothing to show, nothing to do.
+    if (commandLine.background && !startLink && LocalSocketLinkReceiver::isRunning(serverName)) {
+        return 0;
+    }
     switch (LocalSocketLinkReceiver::handOver(serverName, startLink.value_or(QUrl()), activationToken)) {
     case LocalSocketLinkReceiver::HandOver::Delivered:
         return 0;
@@ -116,7 +120,7 @@ int main(int argc, char *argv[])
         links.close();
         QCoreApplication::exit(restartOnSoftwareRenderer(reason) ? 0 : 1);
     });
-    if (!client.showWindow()) {
+    if (!client.showWindow(commandLine.background ? ClientStartup::StartMode::Background : ClientStartup::StartMode::Window)) {
         return 1;
     }
     QObject::connect(&links, &LocalSocketLinkReceiver::activationRequested, client.desktopWindow(), &DesktopWindow::show);

@@ -40,6 +40,9 @@ private Q_SLOTS:
         QTest::addRow("-v") << client << QStringList{u"-v"_s} << 0 << QStringList{version} << QStringList();
         QTest::addRow("Qt's own options pass") << client << QStringList{u"-platform"_s, u"offscreen"_s, u"-style=Fusion"_s, u"-reverse"_s, u"--version"_s} << 0
                                                << QStringList{version} << QStringList();
+        QTest::addRow("--background beside --version")
+            << client << QStringList{u"--background"_s, u"--version"_s} << 0 << QStringList{version} << QStringList();
+        QTest::addRow("--help names --background") << client << QStringList{u"--help"_s} << 0 << QStringList{u"--background"_s} << QStringList();
         QTest::addRow("Windows' activation flags pass")
             << client << QStringList{u"-ToastActivated"_s, u"-Embedding"_s, u"--version"_s} << 0 << QStringList{version} << QStringList();
         QTest::addRow("--help beside a link") << client << QStringList{u"mingjiujiu://authorize?x=1"_s, u"--help"_s} << 0 << usage << QStringList();

@@ -99,6 +99,20 @@ QCoro::Task<> NotificationService::showSummary(int count, QString key)
     co_await m_notifications->show(std::move(notification));
 }
 
+QCoro::Task<> NotificationService::showNotice(QString key, QString text)
+{
+    if (!co_await readyToShow()) {
+        co_return;
+    }
+    DesktopNotification notification{
+        .number = notificationId(key),
+        .title = std::move(text),
+        .body = QString(),
+        .payload = std::move(key),
+    };
+    co_await m_notifications->show(std::move(notification));
+}
+
 quint32 NotificationService::notificationId(const QString &text)
 {
     quint32 hash = 2166136261u;

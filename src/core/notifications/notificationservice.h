@@ -29,6 +29,9 @@ public:
     // catch-up after the connection was down), in place of one for each.
     // `key` tells it from other summaries, which it never replaces.
     QCoro::Task<> showSummary(int count, QString key);
+    // A notification of the client itself, not of a message, with `text` as
+    // its title; `key` tells it from others. A click shows the window.
+    QCoro::Task<> showNotice(QString key, QString text);
 
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
     // A registration is under way; its answer is not in yet.

@@ -98,6 +98,11 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
     return result;
 }
 
+bool LocalSocketLinkReceiver::isRunning(const QString &serverName)
+{
+    return isListening(serverName);
+}
+
 LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::askToQuit(const QString &serverName, int timeoutMs)
 {
     const HandOver result = send(serverName, quitLine);

@@ -36,6 +36,8 @@ public:
     // given (to a client from before tokens, without it). Refused without
     // sending anything when the link is too long or the token not well-formed.
     static HandOver handOver(const QString &serverName, const QUrl &link, const QString &activationToken = QString());
+    // Whether a process listens on serverName, asking it for nothing.
+    [[nodiscard]] static bool isRunning(const QString &serverName);
     // Asks the process listening on serverName to quit and waits, up to
     // `timeoutMs`, until it no longer listens. Delivered once it is gone.
     static constexpr int quitTimeoutMs = 10000;

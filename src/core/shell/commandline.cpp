@@ -34,9 +34,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption help({u"h"_s, u"help"_s}, QString());
     const QCommandLineOption version({u"v"_s, u"version"_s}, QString());
     const QCommandLineOption uninstall(u"uninstall"_s, QString());
+    const QCommandLineOption background(u"background"_s, QString());
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(uninstall);
+    parser.addOption(background);
     for (const QString &name : qtOptionsWithValue) {
         parser.addOption(hidden(QCommandLineOption(name, QString(), u"value"_s)));
     }
@@ -67,6 +69,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.action = Action::PrepareUninstall;
         return result;
     }
+    result.background = parser.isSet(background);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         result.action = Action::Refuse;
@@ -95,6 +98,8 @@ QString CommandLine::usage()
            "Options:\n"
            "  -h, --help     show this help and exit\n"
            "  -v, --version  show the version and exit\n"
+           "  --background   start in the tray without showing the window (how the\n"
+           "                 client starts with the session)\n"
            "  --uninstall    end the running client and remove the stored sign-in\n"
            "                 (what the uninstaller runs before it removes the files)\n"
            "\n"

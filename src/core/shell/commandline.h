@@ -13,6 +13,7 @@ struct CommandLine {
 
     Action action = Action::Run;
     std::optional<QUrl> link; // the mingjiujiu link to handle
+    bool background = false; // start in the tray, without showing the window
     QString problem; // why the command line was refused
 
     // `arguments` as the program received them, the program's name first.

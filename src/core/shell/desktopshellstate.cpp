@@ -53,6 +53,7 @@ void DesktopShellState::onCloseRequested()
     }
     if (m_tray->isAvailable()) {
         m_desktopWindow->hide();
+        Q_EMIT hiddenToTray();
         return;
     }
     // Hidden without a tray, the window could never be brought back.

@@ -24,6 +24,10 @@ public:
 
     [[nodiscard]] bool isExiting() const { return m_exiting; }
 
+Q_SIGNALS:
+    // A close hid the window into the tray: the client runs on there.
+    void hiddenToTray();
+
 private:
     void initializeTray();
     void onCloseRequested();

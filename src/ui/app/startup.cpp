@@ -36,6 +36,8 @@ using namespace Qt::StringLiterals;
 namespace
 {
 constexpr std::chrono::seconds trayLatest{2};
+// Set once the person has been told that a closed window leaves the client in the tray.
+const QString stillRunningToldKey = u"tray_still_running_told"_s;
 }
 
 void configureApplication()
@@ -64,7 +66,7 @@ ClientStartup::~ClientStartup()
     m_appState.reset();
 }
 
-bool ClientStartup::showWindow()
+bool ClientStartup::showWindow(StartMode mode)
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Where the module's qmldir lies, so `import Tovana` also finds the QML
@@ -94,6 +96,19 @@ bool ClientStartup::showWindow()
             Q_EMIT m_windowHost->closeRequested();
         }
     });
+    if (mode == StartMode::Background) {
+        // Nothing is drawn to wait for.
+        completeStartup();
+        if (m_platform.trayIcon && m_platform.trayIcon->isAvailable()) {
+            return true;
+        }
+        if (m_windowHost->canMinimize()) {
+            m_windowHost->minimize();
+        } else {
+            m_windowHost->show();
+        }
+        return true;
+    }
     // A window that is never drawn (kept off screen by the desktop) still
     // gets its tray and the network's state.
     QTimer::singleShot(trayLatest, this, &ClientStartup::completeStartup);
@@ -110,11 +125,32 @@ void ClientStartup::completeStartup()
         return;
     }
     m_shell = std::make_unique<DesktopShellState>(m_windowHost.get(), m_platform.trayIcon.get(), m_desktopWindow.get());
+    connect(m_shell.get(), &DesktopShellState::hiddenToTray, this, &ClientStartup::sayWhereTheWindowWent);
     // The message center holds this object from the start; what it reports
     // from now on reaches the reconnect all the same.
     if (m_platform.networkReachability) {
         m_platform.networkReachability->watch();
     }
+}
+
+void ClientStartup::sayWhereTheWindowWent()
+{
+    // Windows 11 puts a new tray icon into the overflow: without a word the
+    // client looks as if it quit.
+    PreferencesStore *preferences = m_platform.preferences.get();
+    if (!m_notifications || !preferences) {
+        return;
+    }
+    try {
+        if (preferences->value(stillRunningToldKey)) {
+            return;
+        }
+        preferences->setValue(stillRunningToldKey, u"1"_s);
+    } catch (const StorageError &error) {
+        // Said every time rather than never.
+        qCWarning(lcShell) << "cannot remember that the tray was pointed out:" << error.what();
+    }
+    startDetached(m_notifications->showNotice(u"tovana:still-running"_s, u"鸣啾啾 仍在运行，可从通知区域打开"_s), "saying where the window went");
 }
 
 QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
@@ -154,6 +190,7 @@ QCoro::Task<> ClientStartup::run(std::optional<QUrl> startLink)
     m_services->urlLauncher = m_platform.urlLauncher.get();
     m_services->systemResume = m_platform.systemResume.get();
     m_services->networkReachability = m_platform.networkReachability.get();
+    m_services->launchAtLogin = m_platform.launchAtLogin.get();
     m_streamResumePoint = std::make_unique<StreamResumePoint>(m_platform.preferences.get(), m_session.get());
     m_services->streamResumePoint = m_streamResumePoint.get();
     m_appState = std::make_unique<TovanaAppState>(m_services.get(), m_platform.links, m_desktopWindow.get());

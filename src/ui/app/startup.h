@@ -31,9 +31,16 @@ public:
     ClientStartup(PlatformServices platform, QUrl serviceBaseUrl, QObject *parent = nullptr);
     ~ClientStartup() override;
 
-    // Makes the main window, applies its settings, shows and focuses it. False
+    // How the window comes up: shown and focused, or (started with the
+    // session) not at all, with the tray at once.
+    enum class StartMode { Window, Background };
+
+    // Makes the main window and applies its settings; shows and focuses it,
+    // or in the background puts the client into the tray without showing it.
+    // Where no tray is available the window is shown all the same (minimised
+    // where the desktop allows), so the client never runs unreachable. False
     // when the window could not be made.
-    bool showWindow();
+    bool showWindow(StartMode mode = StartMode::Window);
 
     // Registers desktop notifications, loads the session and puts the screens
     // into the window; the tray and the network's state follow the first
@@ -57,6 +64,8 @@ private:
     // Puts the client into the tray and starts following the network's
     // state: what the first screen does without. Once.
     void completeStartup();
+    // The first close into the tray ever says where the window went, once per person.
+    void sayWhereTheWindowWent();
 
     PlatformServices m_platform;
     QUrl m_serviceBaseUrl;

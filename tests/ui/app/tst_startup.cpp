@@ -266,6 +266,75 @@ private Q_SLOTS:
         QVERIFY(client.shell()->isExiting());
         QVERIFY(!window->isVisible());
     }
+
+    // Started with the session: the tray at once and no window; the tray
+    // icon brings the window. Without a tray the window shows after all.
+    void backgroundStartStaysInTheTray_data()
+    {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::addColumn<bool>("windowShown");
+        QTest::addRow("with a tray") << true << false;
+        QTest::addRow("without a tray") << false << true;
+    }
+
+    void backgroundStartStaysInTheTray()
+    {
+        QFETCH(bool, trayAvailable);
+        QFETCH(bool, windowShown);
+
+        FakeService service;
+        FakeLinkReceiver links;
+        PlatformServices platform = fakePlatform(links);
+        auto *tray = static_cast<FakeTrayIcon *>(platform.trayIcon.get());
+        tray->available = trayAvailable;
+        auto *network = static_cast<FakeNetworkReachability *>(platform.networkReachability.get());
+        ClientStartup client(std::move(platform), service.baseUrl());
+        QVERIFY(client.showWindow(ClientStartup::StartMode::Background));
+        QVERIFY(client.shell());
+        QVERIFY(network->watching);
+        QCOMPARE(tray->icon.isEmpty(), false);
+        awaitTask(client.run(std::nullopt));
+        QTest::qWait(100);
+        QCOMPARE(mainWindow(client)->isVisible(), windowShown);
+        if (trayAvailable) {
+            tray->press(Qt::LeftButton);
+            QTRY_VERIFY(mainWindow(client)->isVisible());
+        }
+    }
+
+    // The first close into the tray says where the window went, once per
+    // person: not at the next close, nor in the next run.
+    void theFirstCloseIntoTheTraySaysSoOnce()
+    {
+        FakeService service;
+        FakeLinkReceiver links;
+        // What the preferences hold from one run to the next.
+        QMap<QString, QString> remembered;
+        QList<DesktopNotification> told;
+        for (int run = 0; run < 2; ++run) {
+            PlatformServices platform = fakePlatform(links);
+            auto preferences = std::make_unique<MemoryPreferencesStore>();
+            preferences->entries = remembered;
+            MemoryPreferencesStore *store = preferences.get();
+            platform.preferences = std::move(preferences);
+            auto *notifications = static_cast<FakeDesktopNotifications *>(platform.notifications.get());
+            ClientStartup client(std::move(platform), service.baseUrl());
+            QVERIFY(client.showWindow());
+            awaitTask(client.run(std::nullopt));
+            QTRY_VERIFY(client.shell());
+            for (int close = 0; close < 2; ++close) {
+                QCloseEvent event;
+                QCoreApplication::sendEvent(mainWindow(client), &event);
+                QVERIFY(!mainWindow(client)->isVisible());
+                client.desktopWindow()->show(QString());
+            }
+            QTest::qWait(100);
+            told += notifications->shown;
+            remembered = store->entries;
+        }
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).title, u"鸣啾啾 仍在运行，可从通知区域打开"_s);
+    }
 };
 
 QTEST_MAIN(StartupTest)
