@@ -63,6 +63,34 @@ Rectangle {
             onToggled: card.choose(checked)
             Accessible.onPressAction: card.choose(!setting.enabled)
             Accessible.onToggleAction: card.choose(!setting.enabled)
+
+            // Drawn here: the style's handle is white on the white card, its shadow missing without a GPU.
+            indicator: Rectangle {
+                implicitWidth: 44
+                implicitHeight: 24
+                x: toggle.leftPadding
+                y: (toggle.height - height) / 2
+                radius: height / 2
+                color: toggle.checked ? Theme.colors.primary : Theme.colors.outline
+                border.width: toggle.visualFocus ? Theme.interaction.focusRingWidth : 0
+                border.color: Theme.interaction.focusRingColor
+
+                Rectangle {
+                    width: 18
+                    height: 18
+                    radius: 9
+                    x: toggle.checked ? parent.width - width - 3 : 3
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Theme.colors.onPrimary
+
+                    Behavior on x {
+                        NumberAnimation {
+                            duration: 120
+                            easing.type: Easing.OutCubic
+                        }
+                    }
+                }
+            }
         }
     }
 }
