@@ -198,6 +198,12 @@ QCoro::Task<> FakeDesktopNotifications::show(DesktopNotification notification)
     co_return;
 }
 
+QCoro::Task<> FakeDesktopNotifications::withdraw(quint32 /*number*/, QString payload)
+{
+    withdrawn.append(std::move(payload));
+    co_return;
+}
+
 QCoro::Task<> FakeClipboard::setText(QString text)
 {
     texts.append(std::move(text));

@@ -151,6 +151,7 @@ public:
     // With `registrationHeld`, a registration waits for this.
     void answerRegistration() { Q_EMIT registrationAnswered(); }
     QCoro::Task<> show(DesktopNotification notification) override;
+    QCoro::Task<> withdraw(quint32 number, QString payload) override;
     // A click on a notification, as the system reports it.
     void click(const QString &payload, const QString &activationToken = QString()) { Q_EMIT activated(payload, activationToken); }
     // The system's notification service starting after the client.
@@ -161,6 +162,7 @@ public:
     bool fails = false; // show throws DesktopNotificationError
     int registrations = 0;
     QList<DesktopNotification> shown;
+    QStringList withdrawn; // the payloads taken back, in order
 
 Q_SIGNALS:
     void registrationAnswered();

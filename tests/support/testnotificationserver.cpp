@@ -48,5 +48,6 @@ uint TestNotificationServer::Notify(const QString &appName, uint replacesId, con
 
 void TestNotificationServer::CloseNotification(uint id)
 {
+    closedByClient.append(id);
     Q_EMIT NotificationClosed(id, 3);
 }

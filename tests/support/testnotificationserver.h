@@ -37,6 +37,7 @@ public:
 
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
     QList<ReceivedNotification> received;
+    QList<uint> closedByClient; // every CloseNotification's id, in order
     // Notify answers with an error instead of an id.
     bool failsNotify = false;
 

@@ -85,18 +85,52 @@ QCoro::Task<> NotificationService::showMessage(Message message)
     co_await m_notifications->show(std::move(notification));
 }
 
-QCoro::Task<> NotificationService::showSummary(int count, QString key)
+QCoro::Task<> NotificationService::showSummary(QList<Message> messages, QString key)
 {
-    if (!co_await readyToShow()) {
+    if (messages.isEmpty() || !co_await readyToShow()) {
         co_return;
+    }
+    ShownSummary summary{.key = key, .unread = {}};
+    for (const Message &message : std::as_const(messages)) {
+        summary.unread.insert(message.notificationKey());
+    }
+    m_summaries.append(std::move(summary));
+    if (m_summaries.size() > followedSummaries) {
+        m_summaries.removeFirst();
     }
     DesktopNotification notification{
         .number = notificationId(key),
-        .title = u"%1 条新消息"_s.arg(count),
+        .title = u"%1 条新消息"_s.arg(messages.size()),
         .body = QString(),
-        .payload = key,
+        .payload = std::move(key),
     };
     co_await m_notifications->show(std::move(notification));
+}
+
+QCoro::Task<> NotificationService::withdrawMessage(Message message)
+{
+    // Nothing was shown while notifications were off.
+    if (!m_enabled) {
+        co_return;
+    }
+    const QString key = message.notificationKey();
+    QStringList allRead;
+    for (auto summary = m_summaries.begin(); summary != m_summaries.end();) {
+        if (summary->unread.remove(key) && summary->unread.isEmpty()) {
+            allRead.append(summary->key);
+            summary = m_summaries.erase(summary);
+        } else {
+            ++summary;
+        }
+    }
+    QPointer self(this);
+    co_await m_notifications->withdraw(notificationId(key), key);
+    for (const QString &summary : std::as_const(allRead)) {
+        if (!self) {
+            co_return;
+        }
+        co_await m_notifications->withdraw(notificationId(summary), summary);
+    }
 }
 
 QCoro::Task<> NotificationService::showNotice(QString key, QString text)

@@ -3,7 +3,9 @@
 #include "api/message.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <functional>
 
 class DesktopNotifications;
@@ -25,10 +27,14 @@ public:
     // Throws ServiceFormatError, before anything is shown, when "source_name",
     // "title", "id" or "body" is there but not a text.
     QCoro::Task<> showMessage(Message message);
-    // One notification for `count` new messages that came at once (a
-    // catch-up after the connection was down), in place of one for each.
-    // `key` tells it from other summaries, which it never replaces.
-    QCoro::Task<> showSummary(int count, QString key);
+    // One notification for new messages that came at once (a catch-up after
+    // the connection was down), in place of one for each. `key` tells it from
+    // other summaries, which it never replaces.
+    QCoro::Task<> showSummary(QList<Message> messages, QString key);
+    // The message needs no attention any more (read or deleted, here or on
+    // another device): its notification goes, and a summary goes once every
+    // message it counted has gone this way.
+    QCoro::Task<> withdrawMessage(Message message);
     // A notification of the client itself, not of a message, with `text` as
     // its title; `key` tells it from others. A click shows the window.
     QCoro::Task<> showNotice(QString key, QString text);
@@ -40,6 +46,9 @@ public:
     // 32-bit FNV-1a over the UTF-16 code units, kept to 31 bits after every step:
     // the same message id always gives the same number.
     [[nodiscard]] static quint32 notificationId(const QString &text);
+    // How many summaries are followed until their messages are all read; an
+    // older one stays until the person dismisses it.
+    static constexpr qsizetype followedSummaries = 20;
 
 Q_SIGNALS:
     void enabledChanged();
@@ -52,8 +61,15 @@ private:
     void onServiceAppeared();
     QCoro::Task<> registerApplication();
 
+    // A summary on screen and the keys of its messages not yet read.
+    struct ShownSummary {
+        QString key;
+        QSet<QString> unread;
+    };
+
     DesktopNotifications *m_notifications;
     std::function<void(const QString &activationToken)> m_onActivate;
     bool m_enabled = false;
     int m_registrationsInFlight = 0;
+    QList<ShownSummary> m_summaries; // oldest first
 };

@@ -38,6 +38,11 @@ public:
     virtual QCoro::Task<bool> registerApplication() = 0;
     // Throws DesktopNotificationError when the service reports a failure.
     virtual QCoro::Task<> show(DesktopNotification notification) = 0;
+    // Takes back what was shown under `number` and `payload`, wherever it
+    // still is: its message needs no attention any more. Nothing where the
+    // system offers no way to, or nothing of it is left. Failures are the
+    // implementation's to log: nobody waits for a notification to go.
+    virtual QCoro::Task<> withdraw(quint32 number, QString payload) = 0;
 
 Q_SIGNALS:
     // The person clicked one of the client's notifications. The activation

@@ -114,6 +114,7 @@ QCoro::Task<> FreedesktopNotifications::show(DesktopNotification notification)
     if (const auto inFlight = m_inFlight.find(payload); inFlight != m_inFlight.end()) {
         // Without the id of that call's popup this one would open a second one.
         *inFlight = std::move(notification);
+        m_withdrawnInFlight.remove(payload);
         co_return;
     }
     m_inFlight.insert(payload, std::nullopt);
@@ -128,6 +129,7 @@ QCoro::Task<> FreedesktopNotifications::show(DesktopNotification notification)
         }
         if (reply.isError()) {
             m_inFlight.remove(payload);
+            m_withdrawnInFlight.remove(payload);
             qCWarning(lcNotifications) << "Notify failed:" << reply.error().name() << reply.error().message();
             throw DesktopNotificationError(reply.error().message());
         }
@@ -135,6 +137,41 @@ QCoro::Task<> FreedesktopNotifications::show(DesktopNotification notification)
         next = std::exchange(m_inFlight[payload], std::nullopt);
     }
     m_inFlight.remove(payload);
+    if (m_withdrawnInFlight.remove(payload)) {
+        const quint32 id = m_idByPayload.value(payload);
+        forget(id);
+        co_await close(id);
+    }
+}
+
+QCoro::Task<> FreedesktopNotifications::withdraw(quint32 /*number*/, QString payload)
+{
+    if (const auto inFlight = m_inFlight.find(payload); inFlight != m_inFlight.end()) {
+        // An update queued behind that call is dropped with it.
+        inFlight->reset();
+        m_withdrawnInFlight.insert(payload);
+        co_return;
+    }
+    const auto id = m_idByPayload.constFind(payload);
+    if (id == m_idByPayload.cend()) {
+        co_return;
+    }
+    // Forgotten at once: a notification for the payload from now on opens a popup of its own.
+    const quint32 closing = *id;
+    forget(closing);
+    co_await close(closing);
+}
+
+QCoro::Task<> FreedesktopNotifications::close(quint32 id)
+{
+    QDBusMessage call = methodCall(u"CloseNotification"_s);
+    call << id;
+    const QDBusPendingReply<> reply = m_bus.asyncCall(call, callTimeoutMs);
+    co_await reply;
+    // The popup may have closed meanwhile; nothing else waits for this.
+    if (reply.isError()) {
+        qCInfo(lcNotifications) << "CloseNotification failed:" << reply.error().name() << reply.error().message();
+    }
 }
 
 QDBusMessage FreedesktopNotifications::notifyCall(const DesktopNotification &notification) const
@@ -186,6 +223,11 @@ void FreedesktopNotifications::onActionInvoked(uint id, const QString &actionKey
 }
 
 void FreedesktopNotifications::onNotificationClosed(uint id, uint /*reason*/)
+{
+    forget(id);
+}
+
+void FreedesktopNotifications::forget(quint32 id)
 {
     m_activationTokenById.remove(id);
     if (const auto payload = m_payloadById.find(id); payload != m_payloadById.end()) {

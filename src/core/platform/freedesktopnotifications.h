@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QHash>
+#include <QSet>
 #include <optional>
 
 // Desktop notifications over the freedesktop.org protocol
@@ -23,6 +24,8 @@ public:
 
     QCoro::Task<bool> registerApplication() override;
     QCoro::Task<> show(DesktopNotification notification) override;
+    // Closes the popup of that payload, also one whose Notify call is still on its way.
+    QCoro::Task<> withdraw(quint32 number, QString payload) override;
 
 private Q_SLOTS:
     void onActivationToken(uint id, const QString &token);
@@ -32,6 +35,8 @@ private Q_SLOTS:
 private:
     [[nodiscard]] QDBusMessage notifyCall(const DesktopNotification &notification) const;
     void remember(const QString &payload, quint32 id);
+    void forget(quint32 id);
+    QCoro::Task<> close(quint32 id);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_serviceWatcher;
@@ -45,4 +50,6 @@ private:
     // Payloads with a Notify call on its way; the value is a newer notification
     // for the same payload that must follow once the call has told its id.
     QHash<QString, std::optional<DesktopNotification>> m_inFlight;
+    // Payloads withdrawn while their Notify call was on its way: closed once it has told its id.
+    QSet<QString> m_withdrawnInFlight;
 };

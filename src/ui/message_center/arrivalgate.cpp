@@ -70,6 +70,9 @@ ArrivalGate::Admission ArrivalGate::admitNumbered(const MessageEvent &event, con
         }
         if (event.kind() == MessageEvent::Kind::Created) {
             m_caughtUp.emplace(position, event.message);
+        } else if (event.kind() == MessageEvent::Kind::Read || event.kind() == MessageEvent::Kind::Deleted) {
+            // Seen or gone before it could be announced: it is no news.
+            std::erase_if(m_caughtUp, [&](const auto &held) { return held.second.id() == event.message.id(); });
         }
         return admission;
     }
@@ -120,12 +123,9 @@ ArrivalGate::Admission ArrivalGate::endCatchUp()
     if (!handled(reached)) {
         m_handled = reached;
     }
-    if (m_caughtUp.size() > summaryAbove) {
-        admission.summarised = int(m_caughtUp.size());
-    } else {
-        for (const auto &[position, message] : m_caughtUp) {
-            admission.announce.append(message);
-        }
+    QList<Message> &told = m_caughtUp.size() > summaryAbove ? admission.summarised : admission.announce;
+    for (const auto &[position, message] : m_caughtUp) {
+        told.append(message);
     }
     m_caughtUp.clear();
     return admission;

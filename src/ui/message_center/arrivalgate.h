@@ -20,7 +20,8 @@
 // A stream opens with a mark naming where it starts: the position named
 // means it picks up from there, and the new messages it replays are held
 // until the mark that ends the catch-up, then announced one by one, or as one
-// summary when there are more than `summaryAbove`; any other start means the
+// summary when there are more than `summaryAbove` (one read or deleted
+// meanwhile is no news and is left out); any other start means the
 // service could not pick up, and nothing before it is announced. An event at
 // or before the handled position was handled already.
 //
@@ -38,7 +39,7 @@ public:
     struct Admission {
         bool toList = false;
         QList<Message> announce; // each with a notification of its own
-        int summarised = 0; // this many more in one summary
+        QList<Message> summarised; // these together in one summary
         // The mark a stream opened with: where it starts.
         std::optional<StreamPosition> streamStart;
     };

@@ -217,6 +217,7 @@ QCoro::Task<> HomePageState::openMessage(Message message)
         if (!self) {
             co_return;
         }
+        withdrawNotification(message);
     }
     Q_EMIT messageDialogRequested(dialogFields(message));
 }
@@ -253,6 +254,7 @@ QCoro::Task<bool> HomePageState::deleteMessage(Message message)
         co_return false;
     }
     if (self) {
+        withdrawNotification(message);
         Q_EMIT noticeRequested(u"消息已删除，并同步到其他设备"_s, false);
     }
     co_return true;
@@ -273,6 +275,9 @@ QCoro::Task<> HomePageState::copyAccount()
 
 void HomePageState::onArrival(const MessageEvent &event)
 {
+    if (event.kind() == MessageEvent::Kind::Read || event.kind() == MessageEvent::Kind::Deleted) {
+        withdrawNotification(event.message);
+    }
     m_inbox.apply(event);
     // The error view gives way to a load, which also fetches what the
     // failed one lacked: the loading view never shows without one running.
@@ -289,10 +294,17 @@ void HomePageState::announce(const Message &message)
     }
 }
 
-void HomePageState::showCaughtUp(int count, const QString &key)
+void HomePageState::showCaughtUp(const QList<Message> &messages, const QString &key)
 {
     if (NotificationService *notifications = m_services ? m_services->notifications : nullptr) {
-        startDetached(notifications->showSummary(count, key), "showing a desktop notification");
+        startDetached(notifications->showSummary(messages, key), "showing a desktop notification");
+    }
+}
+
+void HomePageState::withdrawNotification(const Message &message)
+{
+    if (NotificationService *notifications = m_services ? m_services->notifications : nullptr) {
+        startDetached(notifications->withdrawMessage(message), "taking back a desktop notification");
     }
 }
 

@@ -87,7 +87,7 @@ public:
     QCoro::Task<bool> deleteMessage(Message message);
     QCoro::Task<> copyAccount();
 
-    // What an event of the stream does to the list.
+    // What an event of the stream does to the list and to the desktop's notifications.
     void onArrival(const MessageEvent &event);
     // A new message on the desktop.
     void announce(const Message &message);
@@ -123,7 +123,9 @@ Q_SIGNALS:
 private:
     // The one way the filters change: applied, then loaded, unless they are applied already.
     QCoro::Task<> refilter(MessageFilters filters);
-    void showCaughtUp(int count, const QString &key);
+    void showCaughtUp(const QList<Message> &messages, const QString &key);
+    // The message was read or deleted, here or elsewhere: its notification goes.
+    void withdrawNotification(const Message &message);
     void setLoaded(std::optional<Profile> profile, std::exception_ptr failure);
 
     QPointer<AppServices> m_services;

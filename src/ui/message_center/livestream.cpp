@@ -169,7 +169,7 @@ void LiveStream::pass(const ArrivalGate::Admission &admission, const MessageEven
         }
         Q_EMIT announced(message);
     }
-    if (admission.summarised > 0 && self) {
+    if (!admission.summarised.isEmpty() && self) {
         // Each summary its own: one not yet seen is not replaced by the next.
         Q_EMIT caughtUp(admission.summarised, u"tovana:summary:%1"_s.arg(++m_summaries));
     }

@@ -84,9 +84,9 @@ Q_SIGNALS:
     void arrived(const MessageEvent &event);
     // A new message to announce on its own.
     void announced(const Message &message);
-    // A catch-up brought `count` new messages, announced together. `key`
+    // A catch-up brought these new messages, announced together. `key`
     // tells this summary from every other one.
-    void caughtUp(int count, const QString &key);
+    void caughtUp(const QList<Message> &messages, const QString &key);
     // The newest stream starts at this position of the account's events.
     void streamStarted(StreamPosition start);
     void statusChanged();

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void memberThatIsNoTextThrowsBeforeShowing_data();
     void memberThatIsNoTextThrowsBeforeShowing();
     void refusalOfThePlatformReachesTheCaller();
+    void readMessagesTakeBackTheirNotifications();
+    void summaryGoesOnceEveryMessageItCountedIsRead();
 
 private:
     static QJsonObject record(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
@@ -201,7 +203,7 @@ void TestNotificationService::aMessageDuringRegistrationWaitsForTheAnswer()
     NotificationService service(&platform, [](const QString &) {});
     QCoro::Task<> registering = service.initialize();
     QCoro::Task<> message = service.showMessage(Message(record(R"({"id": "m-1"})")));
-    QCoro::Task<> summary = service.showSummary(5, u"tovana:summary:1"_s);
+    QCoro::Task<> summary = service.showSummary({Message(record(R"({"id": "m-2"})")), Message(record(R"({"id": "m-3"})"))}, u"tovana:summary:1"_s);
     QTest::qWait(20);
     QVERIFY(platform.shown.isEmpty());
 
@@ -211,6 +213,53 @@ void TestNotificationService::aMessageDuringRegistrationWaitsForTheAnswer()
     awaitTask(std::move(summary));
     QCOMPARE(platform.shown.size(), accepts ? 2 : 0);
     QCOMPARE(platform.registrations, 1);
+}
+
+void TestNotificationService::readMessagesTakeBackTheirNotifications()
+{
+    FakeDesktopNotifications platform;
+    NotificationService service(&platform, [](const QString &) {});
+    const Message message(record(R"({"id": "m-1", "title": "降温提醒"})"));
+
+    // Nothing was shown while notifications were off, so nothing is taken back.
+    platform.accepts = false;
+    awaitTask(service.initialize());
+    awaitTask(service.withdrawMessage(message));
+    QVERIFY(platform.withdrawn.isEmpty());
+
+    platform.accepts = true;
+    platform.appear();
+    QTRY_VERIFY(service.isEnabled());
+    awaitTask(service.showMessage(message));
+    // The read event carries the record as it is now: the same key.
+    awaitTask(service.withdrawMessage(message.markedRead(u"2026-12-18T10:00:00Z"_s)));
+    QCOMPARE(platform.withdrawn, QStringList{u"m-1"_s});
+}
+
+void TestNotificationService::summaryGoesOnceEveryMessageItCountedIsRead()
+{
+    FakeDesktopNotifications platform;
+    NotificationService service(&platform, [](const QString &) {});
+    awaitTask(service.initialize());
+    const auto message = [](const QString &id) { return Message(QJsonObject{{u"id"_s, id}}); };
+
+    awaitTask(service.showSummary({message(u"m-1"_s), message(u"m-2"_s), message(u"m-3"_s)}, u"tovana:summary:1"_s));
+    awaitTask(service.showSummary({message(u"m-3"_s), message(u"m-4"_s)}, u"tovana:summary:2"_s));
+    QCOMPARE(platform.shown.first().title, u"3 条新消息"_s);
+
+    awaitTask(service.withdrawMessage(message(u"m-3"_s)));
+    awaitTask(service.withdrawMessage(message(u"m-1"_s)));
+    awaitTask(service.withdrawMessage(message(u"m-9"_s)));
+    QCOMPARE(platform.withdrawn, (QStringList{u"m-3"_s, u"m-1"_s, u"m-9"_s}));
+
+    // The last of its messages read takes the first summary with it, and only that one.
+    awaitTask(service.withdrawMessage(message(u"m-2"_s)));
+    QCOMPARE(platform.withdrawn.mid(3), (QStringList{u"m-2"_s, u"tovana:summary:1"_s}));
+    awaitTask(service.withdrawMessage(message(u"m-2"_s)));
+    QCOMPARE(platform.withdrawn.count(u"tovana:summary:1"_s), 1);
+
+    awaitTask(service.withdrawMessage(message(u"m-4"_s)));
+    QCOMPARE(platform.withdrawn.last(), u"tovana:summary:2"_s);
 }
 
 QTEST_GUILESS_MAIN(TestNotificationService)

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void samePayloadReplacesItsPopup();
     void samePayloadWhileTheFirstCallIsOnItsWay();
     void closedPopupIsForgotten();
+    void withdrawClosesThatPopupOnly();
+    void withdrawWhileNotifyIsOnItsWay();
     void bodyIsShownAsTheTextItIs_data();
     void bodyIsShownAsTheTextItIs();
     void onlyTheDefaultActionOfOurPopupsActivates_data();
@@ -147,6 +149,48 @@ void TestFreedesktopNotifications::closedPopupIsForgotten()
 
     QCOMPARE(m_server->received.size(), 3);
     QCOMPARE(m_server->received.at(2).replacesId, 0u);
+}
+
+void TestFreedesktopNotifications::withdrawClosesThatPopupOnly()
+{
+    registerClient();
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    awaitTask(m_client->show(notification(u"m-2"_s)));
+
+    awaitTask(m_client->withdraw(7, u"m-1"_s));
+    QCOMPARE(m_server->closedByClient, QList<uint>{1});
+    // Neither one never shown nor one already taken back is closed again.
+    awaitTask(m_client->withdraw(7, u"m-3"_s));
+    awaitTask(m_client->withdraw(7, u"m-1"_s));
+    QCOMPARE(m_server->closedByClient, QList<uint>{1});
+
+    // A later notification of that message opens a popup of its own.
+    awaitTask(m_client->show(notification(u"m-1"_s)));
+    QCOMPARE(m_server->received.size(), 3);
+    QCOMPARE(m_server->received.at(2).replacesId, 0u);
+}
+
+void TestFreedesktopNotifications::withdrawWhileNotifyIsOnItsWay()
+{
+    registerClient();
+    // Taken back before its id came: closed as soon as it does.
+    QCoro::Task<> shown = m_client->show(notification(u"m-1"_s));
+    QCoro::Task<> withdrawn = m_client->withdraw(7, u"m-1"_s);
+    awaitTask(std::move(withdrawn));
+    awaitTask(std::move(shown));
+    QTRY_COMPARE(m_server->closedByClient, QList<uint>{1});
+
+    // Shown again after that: the newest word stands and the popup stays.
+    QCoro::Task<> first = m_client->show(notification(u"m-2"_s, u"第一"_s));
+    QCoro::Task<> taken = m_client->withdraw(7, u"m-2"_s);
+    QCoro::Task<> again = m_client->show(notification(u"m-2"_s, u"第二"_s));
+    awaitTask(std::move(taken));
+    awaitTask(std::move(again));
+    awaitTask(std::move(first));
+    QCOMPARE(m_server->received.size(), 3);
+    QCOMPARE(m_server->received.at(2).body, u"第二"_s);
+    QCOMPARE(m_server->received.at(2).replacesId, 2u);
+    QCOMPARE(m_server->closedByClient, QList<uint>{1});
 }
 
 void TestFreedesktopNotifications::bodyIsShownAsTheTextItIs_data()

@@ -35,6 +35,7 @@ public:
         co_return true;
     }
     QCoro::Task<> show(DesktopNotification) override { co_return; }
+    QCoro::Task<> withdraw(quint32, QString) override { co_return; }
     void click() { Q_EMIT activated(u"m-1"_s, QString()); }
 
     std::function<void()> onRegister;

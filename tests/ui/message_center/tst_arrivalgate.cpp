@@ -76,8 +76,12 @@ private Q_SLOTS:
             for (const Message &message : admission.announce) {
                 announced.append(message.id());
             }
-            if (admission.summarised > 0) {
-                summaries.append(QString::number(admission.summarised));
+            if (!admission.summarised.isEmpty()) {
+                QStringList ids;
+                for (const Message &message : admission.summarised) {
+                    ids.append(message.id());
+                }
+                summaries.append(ids.join(u' '));
             }
             if (admission.streamStart) {
                 starts.append(QString::number(admission.streamStart->id));
