@@ -43,6 +43,9 @@ struct LiveMessageCenter {
     DemoDevice device;
     FakeDesktopNotifications desktop;
     NotificationService notifications{&desktop, [](const QString &) {}};
+    // What the message center raises its notifications through: the fake
+    // desktop's, unless a test brings a real one before signIn().
+    NotificationService *raisedThrough = &notifications;
     FakeSystemResume resume;
     FakeNetworkReachability network;
     std::unique_ptr<StreamResumePoint> resumePoint;
@@ -51,7 +54,7 @@ struct LiveMessageCenter {
 
     bool signIn(const QUrl &baseUrl)
     {
-        awaitTask(notifications.initialize());
+        awaitTask(raisedThrough->initialize());
         return device.signIn(baseUrl);
     }
 
@@ -61,7 +64,7 @@ struct LiveMessageCenter {
         resumePoint = std::make_unique<StreamResumePoint>(&device.preferences, device.session.get());
         services.api = device.api.get();
         services.session = device.session.get();
-        services.notifications = &notifications;
+        services.notifications = raisedThrough;
         services.systemResume = &resume;
         services.networkReachability = &network;
         services.streamResumePoint = resumePoint.get();
