@@ -99,7 +99,7 @@ public:
         held.serial = ++m_lastSerial;
         held.notification = notification;
         // The same tag replaces the toast of an earlier notification of the same message.
-        held.toast = m_runtime->createToast(toastXml(notification), QString::number(notification.number));
+        held.toast = m_runtime->createToast(toastXml(notification), QString::number(notification.number), toastGroup.toString());
         try {
             subscribe(held, relay);
             checkToastStep(m_notifier->Show(held.toast.Get()), "Show");
@@ -134,6 +134,25 @@ public:
         DesktopNotification shown = std::move(found->notification);
         m_held.erase(found);
         return shown;
+    }
+
+    // Takes the toast of `number` out of the notification centre and lets it
+    // go. Throws ToastFailure.
+    void withdraw(quint32 number)
+    {
+        std::erase_if(m_held, [&](HeldToast &held) {
+            if (held.notification.number != number) {
+                return false;
+            }
+            unsubscribe(held);
+            return true;
+        });
+        if (!m_history) {
+            m_history = m_runtime->history();
+        }
+        checkToastStep(m_history->RemoveGroupedTagWithId(RuntimeString(QString::number(number)).get(), RuntimeString(toastGroup.toString()).get(),
+                                                         RuntimeString(applicationUserModelId.toString()).get()),
+                       "RemoveGroupedTagWithId");
     }
 
     [[nodiscard]] int heldCount() const { return int(m_held.size()); }
@@ -176,6 +195,7 @@ private:
     // Declared first so that it is left last.
     std::unique_ptr<ToastRuntime> m_runtime;
     ComPtr<IToastNotifier> m_notifier;
+    ComPtr<IToastNotificationHistory> m_history; // asked for at the first withdrawal
     std::vector<HeldToast> m_held; // oldest first
     quint64 m_lastSerial = 0;
 };
@@ -291,6 +311,19 @@ QCoro::Task<> WindowsNotifications::show(DesktopNotification notification)
     }
     if (canShowBalloons()) {
         showBalloon(notification);
+    }
+}
+
+QCoro::Task<> WindowsNotifications::withdraw(quint32 number, QString payload)
+{
+    if (!m_toasts) {
+        co_return;
+    }
+    try {
+        m_toasts->withdraw(number);
+        qCDebug(lcNotifications) << "toast withdrawn for" << payload;
+    } catch (const ToastFailure &failure) {
+        qCInfo(lcNotifications).noquote() << "could not withdraw a toast:" << describe(failure);
     }
 }
 

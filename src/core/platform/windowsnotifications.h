@@ -36,6 +36,9 @@ public:
     static constexpr QStringView applicationUserModelId = u"Tovana.TovanaClient.Desktop.1";
     static constexpr QStringView displayName = u"鸣啾啾";
     static constexpr QStringView activatorClassId = u"{a9adab33-c508-4cbf-91d5-eb0f71630a39}";
+    // Every toast's group; with its tag (the notification's number) it names
+    // the toast in the notification centre.
+    static constexpr QStringView toastGroup = u"tovana";
     // Toasts stay referenced until they end, or until this many newer ones
     // are held: as many as the notification centre keeps of one application.
     static constexpr int heldToastLimit = 20;
@@ -54,6 +57,9 @@ public:
 
     QCoro::Task<bool> registerApplication() override;
     QCoro::Task<> show(DesktopNotification notification) override;
+    // Removes the toast from the notification centre, also one an earlier run
+    // showed; a balloon is left to its own time.
+    QCoro::Task<> withdraw(quint32 number, QString payload) override;
 
     [[nodiscard]] Delivery delivery() const { return m_delivery; }
     // How many shown toasts are still referenced, waiting for their end.

@@ -106,6 +106,25 @@ struct INotificationActivationCallback : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Activate(LPCWSTR appUserModelId, LPCWSTR invokedArgs, const NOTIFICATION_USER_INPUT_DATA *data, ULONG count) = 0;
 };
 
+// Windows.UI.Notifications.IToastNotificationHistory: the application's
+// toasts in the notification centre. A desktop application names itself in
+// each call (the ...WithId methods).
+struct IToastNotificationHistory : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE RemoveGroup(HSTRING group) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveGroupWithId(HSTRING group, HSTRING applicationId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveGroupedTagWithId(HSTRING tag, HSTRING group, HSTRING applicationId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveGroupedTag(HSTRING tag, HSTRING group) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Remove(HSTRING tag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearWithId(HSTRING applicationId) = 0;
+};
+
+// Windows.UI.Notifications.IToastNotificationManagerStatics2, on the same
+// statics object as IToastNotificationManagerStatics.
+struct IToastNotificationManagerStatics2 : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_History(IToastNotificationHistory **value) = 0;
+};
+
 // Windows.UI.Notifications.IToastNotificationManagerStatics, the statics of
 // Windows.UI.Notifications.ToastNotificationManager.
 struct IToastNotificationManagerStatics : IInspectable {
@@ -132,4 +151,6 @@ __CRT_UUID_DECL(WindowsToastApi::IToastNotification, 0x997e2675, 0x059e, 0x4e60,
 __CRT_UUID_DECL(WindowsToastApi::IToastNotification2, 0x9dfb9fd1, 0x143a, 0x490e, 0x90, 0xbf, 0xb9, 0xfb, 0xa7, 0x13, 0x2d, 0xe7)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotificationFactory, 0x04124b20, 0x82c6, 0x4229, 0xb1, 0x09, 0xfd, 0x9e, 0xd4, 0x66, 0x2b, 0x53)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotifier, 0x75927b93, 0x03f3, 0x41ec, 0x91, 0xd3, 0x6e, 0x5b, 0xac, 0x1b, 0x38, 0xe7)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotificationHistory, 0x5caddc63, 0x01d3, 0x4c97, 0x98, 0x6f, 0x05, 0x33, 0x48, 0x3f, 0xee, 0x14)
+__CRT_UUID_DECL(WindowsToastApi::IToastNotificationManagerStatics2, 0x7ab93c52, 0x0e48, 0x4750, 0xba, 0x9d, 0x1a, 0x41, 0x13, 0x98, 0x18, 0x47)
 __CRT_UUID_DECL(WindowsToastApi::IToastNotificationManagerStatics, 0x50ac103f, 0xd235, 0x4598, 0xbb, 0xef, 0x98, 0xfe, 0x4d, 0x1a, 0x3a, 0xd4)

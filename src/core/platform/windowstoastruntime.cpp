@@ -17,6 +17,23 @@ void checkToastStep(HRESULT result, const char *step)
     }
 }
 
+RuntimeString::RuntimeString(const QString &text)
+{
+    checkToastStep(WindowsCreateString(reinterpret_cast<const wchar_t *>(text.utf16()), UINT32(text.size()), &m_string), "WindowsCreateString");
+}
+
+RuntimeString::~RuntimeString()
+{
+    WindowsDeleteString(m_string);
+}
+
+QString RuntimeString::text(HSTRING string)
+{
+    UINT32 length = 0;
+    const wchar_t *buffer = WindowsGetStringRawBuffer(string, &length);
+    return QString::fromWCharArray(buffer, qsizetype(length));
+}
+
 QString describe(const ToastFailure &failure)
 {
     return u"%1: 0x%2"_s.arg(QLatin1StringView(failure.step)).arg(quint32(failure.result), 8, 16, QChar(u'0'));
@@ -24,24 +41,6 @@ QString describe(const ToastFailure &failure)
 
 namespace
 {
-// An HSTRING holding its own copy of the text.
-class RuntimeString
-{
-public:
-    explicit RuntimeString(const QString &text)
-    {
-        checkToastStep(WindowsCreateString(reinterpret_cast<const wchar_t *>(text.utf16()), UINT32(text.size()), &m_string), "WindowsCreateString");
-    }
-    ~RuntimeString() { WindowsDeleteString(m_string); }
-    RuntimeString(const RuntimeString &) = delete;
-    RuntimeString &operator=(const RuntimeString &) = delete;
-
-    [[nodiscard]] HSTRING get() const { return m_string; }
-
-private:
-    HSTRING m_string = nullptr;
-};
-
 // Enters the calling thread into a Windows Runtime apartment for as long as it lives.
 class RuntimeApartment
 {
@@ -104,7 +103,7 @@ public:
         return notifier;
     }
 
-    ComPtr<IToastNotification> createToast(const QString &xml, const QString &tag) override
+    ComPtr<IToastNotification> createToast(const QString &xml, const QString &tag, const QString &group) override
     {
         const ComPtr<IXmlDocumentIO> content = document();
         checkToastStep(content->LoadXml(RuntimeString(xml).get()), "LoadXml");
@@ -115,7 +114,17 @@ public:
         ComPtr<IToastNotification2> tagged;
         checkToastStep(toast.As(&tagged), "IToastNotification2");
         checkToastStep(tagged->put_Tag(RuntimeString(tag).get()), "put_Tag");
+        checkToastStep(tagged->put_Group(RuntimeString(group).get()), "put_Group");
         return toast;
+    }
+
+    ComPtr<IToastNotificationHistory> history() override
+    {
+        ComPtr<IToastNotificationManagerStatics2> statics;
+        checkToastStep(m_manager.As(&statics), "IToastNotificationManagerStatics2");
+        ComPtr<IToastNotificationHistory> history;
+        checkToastStep(statics->get_History(history.GetAddressOf()), "get_History");
+        return history;
     }
 
 private:

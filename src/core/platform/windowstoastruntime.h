@@ -17,6 +17,23 @@ struct ToastFailure {
 void checkToastStep(HRESULT result, const char *step);
 [[nodiscard]] QString describe(const ToastFailure &failure);
 
+// An HSTRING holding its own copy of the text.
+class RuntimeString
+{
+public:
+    // Throws ToastFailure.
+    explicit RuntimeString(const QString &text);
+    ~RuntimeString();
+    RuntimeString(const RuntimeString &) = delete;
+    RuntimeString &operator=(const RuntimeString &) = delete;
+
+    [[nodiscard]] HSTRING get() const { return m_string; }
+    [[nodiscard]] static QString text(HSTRING string);
+
+private:
+    HSTRING m_string = nullptr;
+};
+
 // Where toasts come from: Windows' runtime in the client, an in-process fake
 // of the same interfaces in tests (Wine has no toasts).
 class ToastEventRelay;
@@ -39,8 +56,12 @@ public:
 
     // Each throws ToastFailure.
     [[nodiscard]] virtual Microsoft::WRL::ComPtr<WindowsToastApi::IToastNotifier> createNotifier(const QString &applicationId) = 0;
-    // `tag` names the toast among the application's: a toast replaces the one with its tag.
-    [[nodiscard]] virtual Microsoft::WRL::ComPtr<WindowsToastApi::IToastNotification> createToast(const QString &xml, const QString &tag) = 0;
+    // `tag` and `group` name the toast among the application's: a toast
+    // replaces the one with both.
+    [[nodiscard]] virtual Microsoft::WRL::ComPtr<WindowsToastApi::IToastNotification> createToast(const QString &xml, const QString &tag, const QString &group)
+        = 0;
+    // The toasts in the notification centre, also those of earlier runs.
+    [[nodiscard]] virtual Microsoft::WRL::ComPtr<WindowsToastApi::IToastNotificationHistory> history() = 0;
 };
 
 // Opens the runtime on the calling thread, which stays in a Windows Runtime

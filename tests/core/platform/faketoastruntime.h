@@ -88,14 +88,16 @@ public:
 class Toast final : public ComObject<IToastNotification, IToastNotification2>
 {
 public:
-    Toast(QString xml, QString tag)
+    Toast(QString xml, QString tag, QString group)
         : xml(std::move(xml))
         , tag(std::move(tag))
+        , group(std::move(group))
     {
     }
 
     const QString xml;
     const QString tag;
+    const QString group;
 
     // How many handlers the client has not removed.
     [[nodiscard]] size_t handlerCount() const { return m_activated.size() + m_dismissed.size() + m_failed.size(); }
@@ -175,10 +177,21 @@ private:
     INT64 m_lastToken = 0;
 };
 
+// A toast taken out of the notification centre, as the history was asked.
+struct Removal {
+    QString tag;
+    QString group;
+    QString applicationId;
+
+    bool operator==(const Removal &) const = default;
+};
+
 // What a test sets and reads back.
 struct World {
     INT32 setting = 0; // NotificationSetting: Enabled
     HRESULT showAnswer = S_OK;
+    HRESULT historyAnswer = S_OK;
+    std::vector<Removal> removed;
     std::vector<ComPtr<Toast>> created;
     std::vector<Toast *> shown;
     // Where the activator class reports its clicks while it is served.
@@ -227,6 +240,33 @@ private:
     std::shared_ptr<World> m_world;
 };
 
+// The notification centre's list of the application's toasts; only the
+// removal a desktop application may call is there.
+class History final : public ComObject<IToastNotificationHistory>
+{
+public:
+    explicit History(std::shared_ptr<World> world)
+        : m_world(std::move(world))
+    {
+    }
+    HRESULT STDMETHODCALLTYPE RemoveGroupedTagWithId(HSTRING tag, HSTRING group, HSTRING applicationId) override
+    {
+        if (SUCCEEDED(m_world->historyAnswer)) {
+            m_world->removed.push_back({RuntimeString::text(tag), RuntimeString::text(group), RuntimeString::text(applicationId)});
+        }
+        return m_world->historyAnswer;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveGroup(HSTRING) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveGroupWithId(HSTRING, HSTRING) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveGroupedTag(HSTRING, HSTRING) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Remove(HSTRING) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clear() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClearWithId(HSTRING) override { return E_NOTIMPL; }
+
+private:
+    std::shared_ptr<World> m_world;
+};
+
 class Runtime final : public ToastRuntime
 {
 public:
@@ -240,11 +280,12 @@ public:
         return std::make_unique<ServedActivator>(m_world);
     }
     ComPtr<IToastNotifier> createNotifier(const QString & /*applicationId*/) override { return ComPtr<IToastNotifier>(new Notifier(m_world)); }
-    ComPtr<IToastNotification> createToast(const QString &xml, const QString &tag) override
+    ComPtr<IToastNotification> createToast(const QString &xml, const QString &tag, const QString &group) override
     {
-        m_world->created.emplace_back(new Toast(xml, tag));
+        m_world->created.emplace_back(new Toast(xml, tag, group));
         return ComPtr<IToastNotification>(static_cast<IToastNotification *>(m_world->created.back().Get()));
     }
+    ComPtr<IToastNotificationHistory> history() override { return ComPtr<IToastNotificationHistory>(new History(m_world)); }
 
 private:
     std::shared_ptr<World> m_world;

@@ -134,6 +134,8 @@ private Q_SLOTS:
     void toastIsHeldUntilItEnds_data();
     void toastIsHeldUntilItEnds();
     void heldToastsAreBoundedAndOnePerMessage();
+    void withdrawnToastLeavesTheNotificationCentre();
+    void withdrawingLeavesABalloonAlone();
     void toastsTurnedOffChooseBalloons_data();
     void toastsTurnedOffChooseBalloons();
     void failingShowFallsBackToABalloon();
@@ -543,6 +545,54 @@ void WindowsNotificationsTest::heldToastsAreBoundedAndOnePerMessage()
     replaced->fail(E_FAIL);
     QCoreApplication::sendPostedEvents();
     QVERIFY(bench.tray.messages.isEmpty());
+}
+
+void WindowsNotificationsTest::withdrawnToastLeavesTheNotificationCentre()
+{
+    ToastBench bench;
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    DesktopNotification other = notification(u"m-2"_s);
+    other.number = 8;
+    awaitTask(bench.notifications.show(notification(u"m-1"_s)));
+    awaitTask(bench.notifications.show(other));
+    QCOMPARE(bench.shown(0)->group, u"tovana"_s);
+
+    awaitTask(bench.notifications.withdraw(7, u"m-1"_s));
+    const FakeToasts::Removal removal{u"7"_s, u"tovana"_s, u"Tovana.TovanaClient.Desktop.1"_s};
+    QCOMPARE(bench.world->removed, std::vector<FakeToasts::Removal>{removal});
+    // Let go with it; the other one stays held.
+    QCOMPARE(bench.shown(0)->handlerCount(), 0u);
+    QCOMPARE(bench.shown(1)->handlerCount(), 3u);
+    QCOMPARE(bench.notifications.heldToastCount(), 1);
+
+    // One of an earlier run, which this one never held, is asked for all the same.
+    awaitTask(bench.notifications.withdraw(9, u"m-3"_s));
+    QCOMPARE(bench.world->removed.size(), 2u);
+    QCOMPARE(bench.world->removed.back().tag, u"9"_s);
+
+    // A refusal is logged and changes nothing else.
+    bench.world->historyAnswer = E_ACCESSDENIED;
+    NotificationLog log;
+    awaitTask(bench.notifications.withdraw(8, u"m-2"_s));
+    QCOMPARE(log.lines(), QStringList{u"could not withdraw a toast: RemoveGroupedTagWithId: 0x80070005"_s});
+    QCOMPARE(bench.notifications.delivery(), WindowsNotifications::Delivery::Toasts);
+    QVERIFY(bench.tray.messages.isEmpty());
+}
+
+void WindowsNotificationsTest::withdrawingLeavesABalloonAlone()
+{
+    ToastBench bench;
+    bench.world->setting = 2; // turned off for the user
+    QVERIFY(awaitTask(bench.notifications.registerApplication()));
+    awaitTask(bench.notifications.show(notification(u"m-1"_s)));
+    QCOMPARE(bench.tray.messages.size(), 1);
+    QSignalSpy clicks(&bench.notifications, &DesktopNotifications::activated);
+
+    awaitTask(bench.notifications.withdraw(7, u"m-1"_s));
+    // It stays until its own time is up, and its click still names its message.
+    bench.tray.clickMessage();
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.at(0).at(0).toString(), u"m-1"_s);
 }
 
 void WindowsNotificationsTest::toastsTurnedOffChooseBalloons_data()
