@@ -284,18 +284,34 @@ private Q_SLOTS:
         QFETCH(bool, windowShown);
 
         FakeService service;
+        service.script("GET", u"/api/v1/me"_s,
+                       FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
+        service.script(
+            "GET", u"/api/v1/messages"_s,
+            FakeService::json(
+                200, {{u"data"_s, QJsonArray()}, {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
+        service.script("GET", u"/api/v1/messages/stream"_s, FakeService::stream());
         FakeLinkReceiver links;
-        PlatformServices platform = fakePlatform(links);
+        auto store = std::make_unique<MemoryCredentialStore>();
+        store->entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}};
+        PlatformServices platform = fakePlatform(links, std::move(store));
         auto *tray = static_cast<FakeTrayIcon *>(platform.trayIcon.get());
         tray->available = trayAvailable;
         auto *network = static_cast<FakeNetworkReachability *>(platform.networkReachability.get());
+        auto *notifications = static_cast<FakeDesktopNotifications *>(platform.notifications.get());
         ClientStartup client(std::move(platform), service.baseUrl());
         QVERIFY(client.showWindow(ClientStartup::StartMode::Background));
         QVERIFY(client.shell());
         QVERIFY(network->watching);
         QCOMPARE(tray->icon.isEmpty(), false);
         awaitTask(client.run(std::nullopt));
+
+        // Signed in behind the scenes: the stream is open and a new message is raised.
+        QTRY_COMPARE(service.requestsTo(u"/api/v1/messages/stream"_s).size(), 1);
         QTest::qWait(100);
+        service.pushToStreams(QByteArrayLiteral("event: message.created\ndata: {\"id\": \"m-1\", \"title\": \"降温\"}\n\n"));
+        QTRY_COMPARE(notifications->shown.size(), 1);
+        QCOMPARE(notifications->shown.at(0).payload, u"m-1"_s);
         QCOMPARE(mainWindow(client)->isVisible(), windowShown);
         if (trayAvailable) {
             tray->press(Qt::LeftButton);
