@@ -1,5 +1,5 @@
 #include "api/apiclient.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "awaittask.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"

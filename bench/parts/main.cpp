@@ -11,7 +11,7 @@
 // the fonts cost from what the rest costs. Needs a display (xcb) or
 // QT_QPA_PLATFORM=offscreen; QT_QUICK_BACKEND=software for the software
 // renderer.
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "theme/apptheme.h"
 
 #include <QGuiApplication>

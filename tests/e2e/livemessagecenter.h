@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/apiclient.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "awaittask.h"
 #include "chaosproxy.h"
 #include "fakeplatform.h"

@@ -1,5 +1,5 @@
 #include "api/apiclient.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that includes point one way: screens -> core -> platform.
+"""Checks that includes point one way: app -> screens -> controls -> services -> core.
 
 Every project include names its folder ("api/apiclient.h"). A folder of the
 core may include only the folders listed for it below; the core never
-includes a screen folder or QML. Prints each offending line and exits 1.
+includes a screen folder or QML. A folder of the UI may include the core and
+the UI floors below its own, never one above it nor a neighbour on its floor.
+Prints each offending line and exits 1.
 """
 import pathlib
 import re
@@ -23,6 +25,16 @@ CORE = {
     "shell": {"platform", "async", "logging"},
     "notifications": {"platform", "async", "logging", "wire", "shell", "api"},
 }
+# The UI's floors, lowest first; a folder sees its own and every floor below.
+UI_FLOORS = [
+    {"services"},
+    {"theme"},
+    {"controls"},
+    {"sign_in", "message_center", "authorization_pages"},
+    {"app"},
+]
+UI_FLOOR = {folder: number for number, floor in enumerate(UI_FLOORS) for folder in floor}
+
 QML_HEADER = re.compile(r"#include\s*<(QtQml/|QQml|QtQuickControls2|QJSEngine)")
 PROJECT_INCLUDE = re.compile(r'#include\s*"([^"]+)"')
 
@@ -50,6 +62,12 @@ for path in sorted(SRC.rglob("*")):
                 problems.append(f"{where}  (core folder '{folder}' is not listed in {pathlib.Path(__file__).name})")
             elif target[0] != folder and target[0] not in allowed:
                 problems.append(f"{where}  ({folder}/ may not include {target[0]}/)")
+        elif layer == "ui" and folder is not None:
+            floor = UI_FLOOR.get(folder)
+            if floor is None:
+                problems.append(f"{where}  (UI folder '{folder}' is not on a floor in {pathlib.Path(__file__).name})")
+            elif target[0] in UI_FLOOR and target[0] != folder and UI_FLOOR[target[0]] >= floor:
+                problems.append(f"{where}  ({folder}/ may not include {target[0]}/, which is not below it)")
 
 for problem in problems:
     print(problem)

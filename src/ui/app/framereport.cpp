@@ -1,6 +1,5 @@
 #include "app/framereport.h"
 
-#include "app/screenprobe.h"
 #include "message_center/homepagestate.h"
 #include "sign_in/authpagestate.h"
 
@@ -39,15 +38,17 @@ void reportFramesIfAsked(QQuickWindow *window)
     }
     const int pages = qEnvironmentVariableIntValue("TOVANA_REPORT_LOAD_PAGES");
     auto counters = std::make_shared<FrameCounters>();
-    auto signIn = std::make_shared<QPointer<AuthPageState>>();
     auto messageCenter = std::make_shared<QPointer<HomePageState>>();
-    QObject::connect(&ScreenProbe::instance(), &ScreenProbe::signInMade, window, [signIn](AuthPageState *state) { *signIn = state; });
-    QObject::connect(&ScreenProbe::instance(), &ScreenProbe::messageCenterMade, window, [messageCenter](HomePageState *state) { *messageCenter = state; });
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window,
-        [pages, counters, signIn, messageCenter] {
+        [window, pages, counters, messageCenter] {
+            // The screens' states are children of their items: searched for
+            // only until found, and only while the report is on.
             if (!counters->signInReported) {
-                counters->signInInFrame = !signIn->isNull();
+                counters->signInInFrame = window->findChild<AuthPageState *>() != nullptr;
+            }
+            if (messageCenter->isNull()) {
+                *messageCenter = window->findChild<HomePageState *>();
             }
             HomePageState *state = *messageCenter;
             if (!state || state->view() != HomePageState::View::Ready) {

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "api/apiclient.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "app/framereport.h"
 #include "app/tovanaappstate.h"
 #include "async/detachedtask.h"

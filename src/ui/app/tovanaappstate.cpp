@@ -1,6 +1,6 @@
 #include "app/tovanaappstate.h"
 
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "logging/logcategories.h"
 #include "platform/linkreceiver.h"
 #include "session/session.h"

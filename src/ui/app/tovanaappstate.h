@@ -7,6 +7,7 @@
 #include <optional>
 
 class AppServices;
+Q_MOC_INCLUDE("services/appservices.h")
 class DesktopWindow;
 class LinkReceiver;
 class Session;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/applicationdescription.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "authorization/authorizationrequest.h"
 
 #include <QCoroTask>

@@ -3,8 +3,7 @@
 #include "api/apiclient.h"
 #include "api/apiexception.h"
 #include "api/transporterror.h"
-#include "app/appservices.h"
-#include "app/screenprobe.h"
+#include "services/appservices.h"
 #include "async/detachedtask.h"
 #include "async/signalwakeup.h"
 #include "controls/actionfailure.h"
@@ -61,7 +60,6 @@ void HomePageState::setServices(AppServices *services)
 
 void HomePageState::componentComplete()
 {
-    Q_EMIT ScreenProbe::instance().messageCenterMade(this);
     LiveStream::Services streamServices;
     if (m_services) {
         streamServices = {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/profile.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "message_center/filterdraft.h"
 #include "message_center/inbox.h"
 #include "message_center/livestream.h"

@@ -1,6 +1,6 @@
 #include "message_center/launchatloginstate.h"
 
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "logging/logcategories.h"
 #include "platform/launchatlogin.h"
 #include "platform/storageerror.h"

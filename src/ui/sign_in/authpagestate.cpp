@@ -1,7 +1,6 @@
 #include "sign_in/authpagestate.h"
 
 #include "api/apiclient.h"
-#include "app/screenprobe.h"
 #include "async/detachedtask.h"
 #include "controls/actionfailure.h"
 #include "platform/storageerror.h"
@@ -11,7 +10,6 @@ using namespace Qt::StringLiterals;
 AuthPageState::AuthPageState(QObject *parent)
     : QObject(parent)
 {
-    Q_EMIT ScreenProbe::instance().signInMade(this);
 }
 
 void AuthPageState::setDisplayName(const QString &text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "sign_in/authformvalidation.h"
 
 #include <QCoroTask>

@@ -1,5 +1,5 @@
 #include "api/apiclient.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
 #include "fakeplatform.h"

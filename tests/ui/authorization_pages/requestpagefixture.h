@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "signedinfixture.h"
 

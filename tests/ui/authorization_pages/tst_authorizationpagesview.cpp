@@ -1,4 +1,4 @@
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"

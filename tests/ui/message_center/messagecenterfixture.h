@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/apiclient.h"
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "message_center/homepagestate.h"
 #include "notifications/notificationservice.h"
 #include "signedinfixture.h"

@@ -1,4 +1,4 @@
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "app/tovanaappstate.h"
 #include "controls/transientnotice.h"
 #include "message_center/homepagestate.h"

@@ -1,4 +1,4 @@
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "fakeplatform.h"
 #include "message_center/launchatloginstate.h"
 

@@ -1,4 +1,4 @@
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "app/startup.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"

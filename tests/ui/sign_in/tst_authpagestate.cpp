@@ -1,4 +1,4 @@
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "sign_in/authpagestate.h"
 #include "signedinfixture.h"
 

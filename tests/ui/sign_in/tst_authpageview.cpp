@@ -1,4 +1,4 @@
-#include "app/appservices.h"
+#include "services/appservices.h"
 #include "noticeprobe.h"
 #include "pendingevents.h"
 #include "screenview.h"

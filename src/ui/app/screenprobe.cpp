@@ -1,7 +1,0 @@
-#include "app/screenprobe.h"
-
-ScreenProbe &ScreenProbe::instance()
-{
-    static ScreenProbe probe;
-    return probe;
-}
