@@ -27,30 +27,6 @@ QDBusMessage methodCall(const QString &method)
 {
     return QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
 }
-
-// Senders outside the client write these texts; a server that reads markup
-// must show them as they are.
-QString escapeMarkup(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += u"&amp;"_s;
-            break;
-        case u'<':
-            escaped += u"&lt;"_s;
-            break;
-        case u'>':
-            escaped += u"&gt;"_s;
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 }
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject *parent)
@@ -176,9 +152,11 @@ QCoro::Task<> FreedesktopNotifications::close(quint32 id)
 
 QDBusMessage FreedesktopNotifications::notifyCall(const DesktopNotification &notification) const
 {
+    // Senders outside the client write the body; a server that reads markup
+    // must show it as it is.
     QDBusMessage call = methodCall(u"Notify"_s);
     call << applicationName << m_idByPayload.value(notification.payload, 0) << applicationIcon << notification.title
-         << (m_bodyMarkup ? escapeMarkup(notification.body) : notification.body) << QStringList{defaultAction, u"打开鸣啾啾"_s}
+         << (m_bodyMarkup ? notification.body.toHtmlEscaped() : notification.body) << QStringList{defaultAction, u"打开鸣啾啾"_s}
          << QVariantMap{{u"desktop-entry"_s, desktopEntry}} << qint32(-1);
     return call;
 }

@@ -198,7 +198,7 @@ void TestFreedesktopNotifications::bodyIsShownAsTheTextItIs_data()
     QTest::addColumn<bool>("bodyMarkup");
     QTest::addColumn<QString>("sentBody");
 
-    QTest::addRow("server reads markup") << true << u"&lt;b&gt;&amp; \"x\""_s;
+    QTest::addRow("server reads markup") << true << u"&lt;b&gt;&amp; &quot;x&quot;"_s;
     QTest::addRow("server shows plain text") << false << u"<b>& \"x\""_s;
 }
 
