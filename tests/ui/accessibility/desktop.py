@@ -248,9 +248,11 @@ class Desktop:
             "TOVANA_API_BASE_URL": self.service_base_url,
         }
 
-    def start_client(self, executable):
+    def start_client(self, executable, *arguments, log="client"):
+        """Starts the client with `arguments`; a later start of the same test
+        names another `log`, or it would overwrite the first one's."""
         self.client = executable
-        self._start("client", [executable], extra_env=self._client_env())
+        return self._start(log, [executable, *arguments], extra_env=self._client_env())
 
     def open_link(self, link):
         """Opens `link` as the system does: a second start of the client, which
