@@ -4,18 +4,8 @@ using namespace Qt::StringLiterals;
 
 Message::Message(QJsonObject record)
     : m_record(std::move(record))
+    , m_id(MessageId::of(m_record.value(u"id")))
 {
-}
-
-QString Message::id() const
-{
-    return m_record.value(u"id").toString();
-}
-
-QJsonValue Message::identity() const
-{
-    const QJsonValue id = m_record.value(u"id");
-    return id.isUndefined() ? QJsonValue(QJsonValue::Null) : id;
 }
 
 QString Message::title() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/messageid.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
@@ -33,12 +35,10 @@ public:
 
     [[nodiscard]] const QJsonObject &record() const { return m_record; }
 
-    // "id" as text, "" when it is absent or not a text.
-    [[nodiscard]] QString id() const;
-    // "id" as sent, an absent one read as null: two messages are the same
-    // exactly when these are equal, whatever JSON type the service used.
-    [[nodiscard]] QJsonValue identity() const;
-    [[nodiscard]] bool hasTextId() const { return m_record.value(u"id").isString(); }
+    // Two messages are the same exactly when these are equal.
+    [[nodiscard]] const MessageId &identity() const { return m_id; }
+    // The id's text, "" when there is none.
+    [[nodiscard]] QString id() const { return m_id.text(); }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString body() const;
     [[nodiscard]] Level level() const;
@@ -75,6 +75,7 @@ private:
     [[nodiscard]] QString optionalText(QStringView key, const QString &fallback) const;
 
     QJsonObject m_record;
+    MessageId m_id;
 };
 
 Q_DECLARE_METATYPE(Message)

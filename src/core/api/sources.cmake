@@ -8,6 +8,7 @@ list(APPEND TOVANA_CORE_SOURCES
     api/messagequery.h
     api/apiclient.h api/apiclient.cpp
     api/clientgone.h
+    api/messageid.h api/messageid.cpp
     api/message.h api/message.cpp
     api/messageevent.h
     api/streamposition.h api/streamposition.cpp

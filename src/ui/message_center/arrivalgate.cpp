@@ -72,7 +72,7 @@ ArrivalGate::Admission ArrivalGate::admitNumbered(const MessageEvent &event, con
             m_caughtUp.emplace(position, event.message);
         } else if (event.kind() == MessageEvent::Kind::Read || event.kind() == MessageEvent::Kind::Deleted) {
             // Seen or gone before it could be announced: it is no news.
-            std::erase_if(m_caughtUp, [&](const auto &held) { return held.second.id() == event.message.id(); });
+            std::erase_if(m_caughtUp, [&](const auto &held) { return held.second.identity() == event.message.identity(); });
         }
         return admission;
     }
@@ -91,9 +91,8 @@ ArrivalGate::Admission ArrivalGate::admitUnnumbered(const MessageEvent &event)
         admission.toList = true;
         return admission;
     }
-    const QJsonValue idValue = event.message.identity();
-    const QString id = idValue.isDouble() ? QString::number(idValue.toInteger()) : idValue.toString();
-    if (!id.isEmpty()) {
+    const MessageId &id = event.message.identity();
+    if (id.isValid()) {
         const size_t fingerprint = qHash(event.message.record());
         const auto known = m_records.constFind(id);
         if (known != m_records.cend() && *known == fingerprint) {

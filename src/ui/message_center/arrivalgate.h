@@ -80,6 +80,6 @@ private:
     // A fingerprint of the last record of each new message seen, by id, to
     // tell an exact repeat from an update without keeping bodies of up to
     // 64 KiB; oldest first in m_recordOrder.
-    QHash<QString, size_t> m_records;
-    QQueue<QString> m_recordOrder;
+    QHash<MessageId, size_t> m_records;
+    QQueue<MessageId> m_recordOrder;
 };

@@ -22,11 +22,11 @@ void lower(int &counter)
     }
 }
 
-// The id as the service's paths take it; a message without a text id cannot be sent.
-QString requireTextId(const Message &message)
+// The id as the service's paths take it; a message without one cannot be sent.
+QString requireId(const Message &message)
 {
-    if (!message.hasTextId()) {
-        throw ServiceFormatError(u"the message has no text \"id\""_s);
+    if (!message.identity().isValid()) {
+        throw ServiceFormatError(u"the message has no \"id\""_s);
     }
     return message.id();
 }
@@ -152,12 +152,12 @@ QCoro::Task<> Inbox::loadMore()
         }
         if (current()) {
             const Snapshot loaded = snapshot();
-            QSet<QJsonValue> listed;
+            QSet<MessageId> listed;
             for (const Message &message : m_messages.messages()) {
                 listed.insert(message.identity());
             }
             QList<Message> fresh;
-            QSet<QJsonValue> appended;
+            QSet<MessageId> appended;
             for (Message &message : page.items) {
                 if (!listed.contains(message.identity())) {
                     listed.insert(message.identity());
@@ -195,9 +195,9 @@ QCoro::Task<> Inbox::loadMore()
     }
 }
 
-void Inbox::bringUpToDate(const MessageEvent &event, const QSet<QJsonValue> &loadedWithPage)
+void Inbox::bringUpToDate(const MessageEvent &event, const QSet<MessageId> &loadedWithPage)
 {
-    const QJsonValue identity = event.message.identity();
+    const MessageId &identity = event.message.identity();
     if (!loadedWithPage.contains(identity)) {
         return;
     }
@@ -231,7 +231,7 @@ QCoro::Task<> Inbox::markRead(Message message)
         co_return;
     }
     QPointer<Inbox> self(this);
-    co_await m_api->markRead(requireTextId(message));
+    co_await m_api->markRead(requireId(message));
     if (!self) {
         co_return;
     }
@@ -249,7 +249,7 @@ QCoro::Task<> Inbox::deleteMessage(Message message)
         co_return;
     }
     QPointer<Inbox> self(this);
-    co_await m_api->deleteMessage(requireTextId(message));
+    co_await m_api->deleteMessage(requireId(message));
     if (!self) {
         co_return;
     }
@@ -358,10 +358,9 @@ void Inbox::applyPositioned(const MessageEvent &event)
     }
 }
 
-QString Inbox::settledKey(MessageEvent::Kind kind, const QJsonValue &identity)
+QString Inbox::settledKey(MessageEvent::Kind kind, const MessageId &identity)
 {
-    const QString id = identity.isDouble() ? QString::number(identity.toInteger()) : identity.toString();
-    return (kind == MessageEvent::Kind::Read ? u"read:"_s : u"deleted:"_s) + id;
+    return (kind == MessageEvent::Kind::Read ? u"read:"_s : u"deleted:"_s) + identity.text();
 }
 
 bool Inbox::matchesFilters(const Message &message) const

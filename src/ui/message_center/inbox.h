@@ -123,10 +123,10 @@ private:
     void applyPositioned(const MessageEvent &event);
     void applyUnpositioned(const MessageEvent &event);
     // What an event after `page`'s position changes of rows loaded with that page.
-    void bringUpToDate(const MessageEvent &event, const QSet<QJsonValue> &loadedWithPage);
+    void bringUpToDate(const MessageEvent &event, const QSet<MessageId> &loadedWithPage);
     void checkStreamCovered();
     // Messages read or deleted here whose event may yet come: it then changes no counter again.
-    [[nodiscard]] static QString settledKey(MessageEvent::Kind kind, const QJsonValue &identity);
+    [[nodiscard]] static QString settledKey(MessageEvent::Kind kind, const MessageId &identity);
 
     // What the views read, taken before a change so that one change emits
     // each affected notification once, after the whole change is made.

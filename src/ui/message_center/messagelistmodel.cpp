@@ -84,7 +84,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     };
 }
 
-int MessageListModel::rowOf(const QJsonValue &identity) const
+int MessageListModel::rowOf(const MessageId &identity) const
 {
     for (int row = 0; row < count(); ++row) {
         if (m_messages.at(row).identity() == identity) {

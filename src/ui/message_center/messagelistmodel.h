@@ -39,7 +39,7 @@ public:
     [[nodiscard]] const QList<Message> &messages() const { return m_messages; }
     [[nodiscard]] const Message &at(int row) const { return m_messages.at(row); }
     // The first row holding the message with this identity, or -1.
-    [[nodiscard]] int rowOf(const QJsonValue &identity) const;
+    [[nodiscard]] int rowOf(const MessageId &identity) const;
 
     void reset(QList<Message> messages);
     void append(const QList<Message> &messages);

@@ -99,12 +99,40 @@ private Q_SLOTS:
         const Message read = unread.markedRead(u"2026-03-07T09:00:00.000"_s);
         QVERIFY(!read.isUnread());
         QCOMPARE(read.record().value(u"extra"_s), unread.record().value(u"extra"_s));
-        QCOMPARE(read.identity(), QJsonValue(u"m1"_s));
-        // A message without an id is one with a null id; a number is not its text.
-        QCOMPARE(Message(QJsonObject()).identity(), QJsonValue(QJsonValue::Null));
-        QVERIFY(Message(record(R"({"id": 5})")).identity() != QJsonValue(u"5"_s));
-        QVERIFY(!Message(record(R"({"id": 5})")).hasTextId());
+        QCOMPARE(read.identity(), unread.identity());
+        QCOMPARE(read.id(), u"m1"_s);
         QCOMPARE(Message(QJsonObject()).titleForQuestion(), u"这条消息"_s);
+    }
+
+    void identity_data()
+    {
+        QTest::addColumn<QJsonObject>("message");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("text");
+
+        QTest::addRow("text") << record(R"({"id": "m1"})") << true << u"m1"_s;
+        QTest::addRow("empty text") << record(R"({"id": ""})") << true << QString();
+        QTest::addRow("whole number: its text") << record(R"({"id": 5})") << true << u"5"_s;
+        QTest::addRow("large whole number") << record(R"({"id": 9007199254740992})") << true << u"9007199254740992"_s;
+        QTest::addRow("fraction") << record(R"({"id": 5.5})") << false << QString();
+        QTest::addRow("absent") << QJsonObject() << false << QString();
+        QTest::addRow("null") << record(R"({"id": null})") << false << QString();
+        QTest::addRow("object") << record(R"({"id": {"n": 1}})") << false << QString();
+    }
+
+    // One reading of "id" wherever messages are matched: 5 and "5" are one
+    // message, every message without an id another.
+    void identity()
+    {
+        QFETCH(QJsonObject, message);
+        QFETCH(bool, valid);
+        QFETCH(QString, text);
+        const MessageId id = Message(message).identity();
+        QCOMPARE(id.isValid(), valid);
+        QCOMPARE(id.text(), text);
+        QCOMPARE(Message(message).id(), text);
+        QCOMPARE(id == Message(QJsonObject{{u"id"_s, text}}).identity(), valid);
+        QCOMPARE(id == Message(QJsonObject()).identity(), !valid);
     }
 
     void displayNameAndInitial_data()

@@ -79,8 +79,8 @@ private Q_SLOTS:
         model.append({Message(sent)});
         model.insertFront(Message(record(R"({"id": "m0"})")));
         QCOMPARE(model.at(1).record(), sent);
-        QCOMPARE(model.rowOf(QJsonValue(u"m1"_s)), 1);
-        QCOMPARE(model.rowOf(QJsonValue(u"m9"_s)), -1);
+        QCOMPARE(model.rowOf(MessageId::of(u"m1"_s)), 1);
+        QCOMPARE(model.rowOf(MessageId::of(u"m9"_s)), -1);
         QCOMPARE(model.roleNames().value(MessageListModel::LevelLabelRole), QByteArray("levelLabel"));
     }
 
