@@ -67,32 +67,6 @@ QString Message::titleForQuestion() const
     return optionalText(u"title", u"这条消息"_s);
 }
 
-QString Message::notificationSender() const
-{
-    return optionalText(u"source_name", u"鸣啾啾"_s);
-}
-
-QString Message::notificationTitle() const
-{
-    return optionalText(u"title", u"收到新消息"_s);
-}
-
-QString Message::notificationKey() const
-{
-    return optionalText(u"id", notificationSender() + u':' + notificationTitle());
-}
-
-QString Message::notificationMalformation() const
-{
-    for (const QStringView key : {u"source_name", u"title", u"id", u"body"}) {
-        const QJsonValue value = m_record.value(key);
-        if (!value.isUndefined() && !value.isNull() && !value.isString()) {
-            return key.toString();
-        }
-    }
-    return {};
-}
-
 QString Message::optionalText(QStringView key, const QString &fallback) const
 {
     const QJsonValue value = m_record.value(key);

@@ -13,7 +13,7 @@
 //
 // A member that is present but not a text is malformed. The list and the
 // dialog show such a member as empty; a desktop notification refuses the
-// message (notificationMalformation()).
+// message (see notifications/messagenotification.h).
 class Message
 {
     Q_GADGET
@@ -57,23 +57,13 @@ public:
     // What the delete question names: the title, or "这条消息" when there is none.
     [[nodiscard]] QString titleForQuestion() const;
 
-    // A desktop notification: the sender as sent (not trimmed) or "鸣啾啾",
-    // the title or "收到新消息", the body or nothing, and the id or the
-    // sender and title joined by ":".
-    [[nodiscard]] QString notificationSender() const;
-    [[nodiscard]] QString notificationTitle() const;
-    [[nodiscard]] QString notificationKey() const;
-    // The first of "source_name", "title", "id", "body" that is there but not
-    // a text, "" when none is: a notification is not raised for such a message.
-    [[nodiscard]] QString notificationMalformation() const;
-
     bool operator==(const Message &other) const { return m_record == other.m_record; }
 
-private:
     // A member that may be absent or null, in which case `fallback` counts; a
     // member of another type reads as "".
     [[nodiscard]] QString optionalText(QStringView key, const QString &fallback) const;
 
+private:
     QJsonObject m_record;
     MessageId m_id;
 };

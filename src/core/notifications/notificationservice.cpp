@@ -2,6 +2,7 @@
 
 #include "async/detachedtask.h"
 #include "async/signalwakeup.h"
+#include "notifications/messagenotification.h"
 #include "platform/desktopnotifications.h"
 #include "wire/serviceformaterror.h"
 
@@ -72,13 +73,13 @@ QCoro::Task<> NotificationService::showMessage(Message message)
     if (!co_await readyToShow()) {
         co_return;
     }
-    if (const QString member = message.notificationMalformation(); !member.isEmpty()) {
+    if (const QString member = MessageNotification::malformation(message); !member.isEmpty()) {
         throw ServiceFormatError(u"\"%1\" is not a text"_s.arg(member));
     }
-    const QString key = message.notificationKey();
+    const QString key = MessageNotification::key(message);
     DesktopNotification notification{
         .number = notificationId(key),
-        .title = message.notificationSender() + u" · "_s + message.notificationTitle(),
+        .title = MessageNotification::sender(message) + u" · "_s + MessageNotification::title(message),
         .body = message.body(),
         .payload = key,
     };
@@ -92,7 +93,7 @@ QCoro::Task<> NotificationService::showSummary(QList<Message> messages, QString 
     }
     ShownSummary summary{.key = key, .unread = {}};
     for (const Message &message : std::as_const(messages)) {
-        summary.unread.insert(message.notificationKey());
+        summary.unread.insert(MessageNotification::key(message));
     }
     m_summaries.append(std::move(summary));
     if (m_summaries.size() > followedSummaries) {
@@ -113,7 +114,7 @@ QCoro::Task<> NotificationService::withdrawMessage(Message message)
     if (!m_enabled) {
         co_return;
     }
-    const QString key = message.notificationKey();
+    const QString key = MessageNotification::key(message);
     QStringList allRead;
     for (auto summary = m_summaries.begin(); summary != m_summaries.end();) {
         if (summary->unread.remove(key) && summary->unread.isEmpty()) {

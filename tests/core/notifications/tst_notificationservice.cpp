@@ -1,5 +1,6 @@
 #include "awaittask.h"
 #include "fakeplatform.h"
+#include "notifications/messagenotification.h"
 #include "notifications/notificationservice.h"
 #include "wire/serviceformaterror.h"
 
@@ -13,6 +14,8 @@ class TestNotificationService : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void notificationFields_data();
+    void notificationFields();
     void messageBecomesNotification_data();
     void messageBecomesNotification();
     void notificationId_data();
@@ -32,6 +35,36 @@ private Q_SLOTS:
 private:
     static QJsonObject record(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 };
+
+void TestNotificationService::notificationFields_data()
+{
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QString>("title"); // sender " · " title
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("malformed");
+
+    QTest::addRow("as sent") << record(R"({"id": "m1", "source_name": "天气", "title": "降温提醒"})") << u"天气 · 降温提醒"_s << u"m1"_s << QString();
+    QTest::addRow("nothing: the fallbacks, the key from them") << QJsonObject() << u"鸣啾啾 · 收到新消息"_s << u"鸣啾啾:收到新消息"_s << QString();
+    QTest::addRow("nulls count as absent") << record(R"({"id": null, "source_name": null, "title": null})") << u"鸣啾啾 · 收到新消息"_s
+                                           << u"鸣啾啾:收到新消息"_s << QString();
+    QTest::addRow("the sender untrimmed, an empty one stays empty")
+        << record(R"({"id": "m2", "source_name": "", "title": " 提醒 "})") << u" ·  提醒 "_s << u"m2"_s << QString();
+    QTest::addRow("a number is malformed, the first in order named")
+        << record(R"({"id": 7, "body": false, "title": "t"})") << u"鸣啾啾 · t"_s << u""_s << u"id"_s;
+    QTest::addRow("an object sender is malformed") << record(R"({"source_name": {}, "title": 1})") << u" · "_s << u":"_s << u"source_name"_s;
+}
+
+void TestNotificationService::notificationFields()
+{
+    QFETCH(QJsonObject, message);
+    QFETCH(QString, title);
+    QFETCH(QString, key);
+    QFETCH(QString, malformed);
+    const Message read(message);
+    QCOMPARE(MessageNotification::sender(read) + u" · "_s + MessageNotification::title(read), title);
+    QCOMPARE(MessageNotification::key(read), key);
+    QCOMPARE(MessageNotification::malformation(read), malformed);
+}
 
 void TestNotificationService::messageBecomesNotification_data()
 {
