@@ -1,4 +1,4 @@
-#include "eventstreamreader.h"
+#include "streamclient.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -10,9 +10,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTcpSocket>
 #include <QThread>
 #include <chrono>
 #include <csignal>
@@ -82,9 +82,9 @@ struct Served {
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
     }
 
-    std::unique_ptr<EventStreamReader> stream(const QString &bearer, const QByteArray &lastEventId = {})
+    std::unique_ptr<StreamClient> stream(const QString &bearer, const QByteArray &lastEventId = {})
     {
-        return std::make_unique<EventStreamReader>(network, QUrl(base + u"/api/v1/messages/stream"_s), bearer, lastEventId);
+        return std::make_unique<StreamClient>(network, QUrl(base + u"/api/v1/messages/stream"_s), bearer, lastEventId);
     }
 };
 
@@ -416,8 +416,8 @@ void CliTest::existingDataIsMadePrivate()
     QCOMPARE(run({u"seed-demo"_s, u"--data"_s, data}).exitCode, 0);
     const QString database = data + u"/tovana.sqlite3"_s;
     // Opened up by hand, or restored from a backup that way.
-    QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                            | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 
     QCOMPARE(run({u"add-app"_s, u"--data"_s, data, u"--name"_s, u"n"_s, u"--redirect-uri"_s, u"a://b"_s}).exitCode, 0);

@@ -1,4 +1,4 @@
-#include "eventstreamreader.h"
+#include "streamclient.h"
 #include "testservice.h"
 
 #include <QJsonDocument>
@@ -51,15 +51,15 @@ struct Fixture {
         senderKey = server.addApplication(u"监控中心"_s, {u"https://example.com/cb"_s}).senderKey;
     }
 
-    std::unique_ptr<EventStreamReader> open(const QString &accessToken)
+    std::unique_ptr<StreamClient> open(const QString &accessToken)
     {
-        auto reader = std::make_unique<EventStreamReader>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken);
+        auto reader = std::make_unique<StreamClient>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken);
         return reader;
     }
 
-    std::unique_ptr<EventStreamReader> resume(const QString &accessToken, const QByteArray &lastEventId)
+    std::unique_ptr<StreamClient> resume(const QString &accessToken, const QByteArray &lastEventId)
     {
-        return std::make_unique<EventStreamReader>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken, lastEventId);
+        return std::make_unique<StreamClient>(server.network(), server.url(u"/api/v1/messages/stream"_s), accessToken, lastEventId);
     }
 
     // Delivers one message per title to the account, and returns the ids a
@@ -176,7 +176,7 @@ void StreamTest::everyOpenStreamOfTheAccountHearsIt()
     const QJsonObject record = fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"新消息"_s);
     // Reading on the laptop is news for the phone.
     fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(record.value(u"id"_s).toString()), "null", fixture.owner.accessToken);
-    for (EventStreamReader *stream : {laptopStream.get(), phoneStream.get()}) {
+    for (StreamClient *stream : {laptopStream.get(), phoneStream.get()}) {
         auto created = stream->next();
         auto read = stream->next();
         QVERIFY(created && read);
@@ -221,7 +221,7 @@ void StreamTest::idsIncreaseAndAreTheAccountsNotTheStreams()
     fixture.server.remove(u"/api/v1/messages/"_s + first, fixture.owner.accessToken);
     fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"第二条"_s);
 
-    const auto take = [](EventStreamReader &stream, int count) {
+    const auto take = [](StreamClient &stream, int count) {
         QStringList events;
         while (events.size() < count) {
             const auto event = stream.next();
@@ -254,7 +254,7 @@ void StreamTest::resumingReplaysWhatFollowsThenGoesLive()
     fixture.server.send("POST", u"/api/v1/messages/%1/read"_s.arg(first), "null", fixture.owner.accessToken);
     fixture.server.remove(u"/api/v1/messages/"_s + second, fixture.owner.accessToken);
     fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"丙"_s);
-    const auto describe = [](const EventStreamReader::Event &event) {
+    const auto describe = [](const StreamClient::Event &event) {
         return event.id + u' ' + event.type + u' ' + QString::fromUtf8(QJsonDocument(event.data).toJson(QJsonDocument::Compact));
     };
     QStringList seen;
@@ -279,7 +279,7 @@ void StreamTest::resumingReplaysWhatFollowsThenGoesLive()
     // Then live, each event once, on both streams alike.
     fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"丁"_s);
     fixture.server.deliver(fixture.senderKey, fixture.owner.account, u"戊"_s);
-    for (EventStreamReader *stream : {live.get(), resumed.get()}) {
+    for (StreamClient *stream : {live.get(), resumed.get()}) {
         const auto fourth = stream->next();
         const auto fifth = stream->next();
         QVERIFY(fourth && fifth);

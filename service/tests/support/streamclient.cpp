@@ -1,4 +1,4 @@
-#include "eventstreamreader.h"
+#include "streamclient.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-EventStreamReader::EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer, const QByteArray &lastEventId)
+StreamClient::StreamClient(QNetworkAccessManager &network, const QUrl &url, const QString &bearer, const QByteArray &lastEventId)
 {
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/event-stream");
@@ -18,14 +18,14 @@ EventStreamReader::EventStreamReader(QNetworkAccessManager &network, const QUrl 
     if (!lastEventId.isNull())
         request.setRawHeader("Last-Event-ID", lastEventId);
     m_reply = network.get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &EventStreamReader::read);
+    connect(m_reply, &QNetworkReply::readyRead, this, &StreamClient::read);
     connect(m_reply, &QNetworkReply::finished, this, [this] {
         read();
         m_finished = true;
     });
 }
 
-EventStreamReader::~EventStreamReader()
+StreamClient::~StreamClient()
 {
     if (m_reply) {
         m_reply->abort();
@@ -33,17 +33,17 @@ EventStreamReader::~EventStreamReader()
     }
 }
 
-int EventStreamReader::status() const
+int StreamClient::status() const
 {
     return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
 }
 
-QByteArray EventStreamReader::header(const QByteArray &name) const
+QByteArray StreamClient::header(const QByteArray &name) const
 {
     return m_reply ? m_reply->rawHeader(name) : QByteArray();
 }
 
-bool EventStreamReader::waitUntilOpen(int timeoutMs)
+bool StreamClient::waitUntilOpen(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (status() == 0 && !m_finished && !deadline.hasExpired())
@@ -51,7 +51,7 @@ bool EventStreamReader::waitUntilOpen(int timeoutMs)
     return status() == 200 && !m_finished;
 }
 
-std::optional<EventStreamReader::Event> EventStreamReader::next(int timeoutMs)
+std::optional<StreamClient::Event> StreamClient::next(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (pendingEvents() == 0 && !deadline.hasExpired() && !m_finished)
@@ -61,7 +61,7 @@ std::optional<EventStreamReader::Event> EventStreamReader::next(int timeoutMs)
     return m_events.at(m_taken++);
 }
 
-bool EventStreamReader::waitForComment(const QString &text, int timeoutMs)
+bool StreamClient::waitForComment(const QString &text, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -72,7 +72,7 @@ bool EventStreamReader::waitForComment(const QString &text, int timeoutMs)
     return m_lines.contains(text);
 }
 
-bool EventStreamReader::waitUntilFinished(int timeoutMs)
+bool StreamClient::waitUntilFinished(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!m_finished && !deadline.hasExpired())
@@ -80,7 +80,7 @@ bool EventStreamReader::waitUntilFinished(int timeoutMs)
     return m_finished;
 }
 
-void EventStreamReader::read()
+void StreamClient::read()
 {
     if (!m_reply)
         return;
@@ -97,7 +97,7 @@ void EventStreamReader::read()
     }
 }
 
-void EventStreamReader::handleLine(const QString &line)
+void StreamClient::handleLine(const QString &line)
 {
     if (line.startsWith(u"id:"_s)) {
         m_eventId = line.mid(3).trimmed();

@@ -12,12 +12,13 @@
 class QNetworkAccessManager;
 class QUrl;
 
-// Holds one event stream open and reads it the way the desktop client does:
+// A client of the service's event stream, for its tests: holds one stream
+// open and reads it the way the desktop client does:
 // an "event:" line names the event, each following "data:" line is one JSON
 // object, an empty line clears the name. The "id:" line of the event's block
 // comes with it. It also keeps the raw lines so the tests can check the exact
 // format.
-class EventStreamReader : public QObject
+class StreamClient : public QObject
 {
     Q_OBJECT
 
@@ -30,8 +31,8 @@ public:
 
     // A `lastEventId` goes out as the Last-Event-ID header, as a reconnecting
     // client sends it.
-    EventStreamReader(QNetworkAccessManager &network, const QUrl &url, const QString &bearer, const QByteArray &lastEventId = {});
-    ~EventStreamReader() override;
+    StreamClient(QNetworkAccessManager &network, const QUrl &url, const QString &bearer, const QByteArray &lastEventId = {});
+    ~StreamClient() override;
 
     // Waits until the response head has arrived; false on failure.
     bool waitUntilOpen(int timeoutMs = 5000);
