@@ -59,12 +59,18 @@ Item {
     // many visits open neither, and a popup is a whole tree of objects.
     Loader {
         id: messageDialog
+
+        property message shown
+
         active: false
-        sourceComponent: MessageDialog {}
+        sourceComponent: MessageDialog {
+            message: messageDialog.shown
+        }
 
         function show(message) {
+            shown = message;
             active = true;
-            item.show(message);
+            item.show();
         }
     }
     Loader {

@@ -10,13 +10,11 @@ import Tovana
 DialogFrame {
     id: dialog
 
-    // The presentation fields of the message: title, body, level, levelLabel, sourceName, timeText.
-    property var message: ({})
+    required property message message
     readonly property real edge: 28
     readonly property real inset: 24
 
-    function show(record) {
-        dialog.message = record;
+    function show() {
         scroller.contentY = 0;
         dialog.open();
     }
@@ -38,7 +36,7 @@ DialogFrame {
 
     LevelVisual {
         id: visual
-        level: dialog.message.level ?? 0
+        level: dialog.message.level
     }
 
     header: ColumnLayout {
@@ -63,14 +61,14 @@ DialogFrame {
                 StyledText {
                     objectName: "dialogSource"
                     Layout.fillWidth: true
-                    text: dialog.message.sourceName ?? ""
+                    text: dialog.message.senderName
                     textRole: Theme.type.titleMedium
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
                 }
                 StyledText {
                     Layout.fillWidth: true
-                    text: dialog.message.timeText ?? ""
+                    text: MessagePresentation.timeText(dialog.message)
                     textRole: Theme.type.bodySmall
                     color: Theme.colors.mutedText
                     wrapMode: Text.NoWrap
@@ -114,7 +112,7 @@ DialogFrame {
                 StyledText {
                     id: chipText
                     anchors.centerIn: parent
-                    text: dialog.message.levelLabel ?? ""
+                    text: visual.look.label
                     textRole: Theme.type.labelMedium
                     font.weight: Font.DemiBold
                     color: visual.color
@@ -125,7 +123,7 @@ DialogFrame {
                 objectName: "dialogTitle"
                 Layout.fillWidth: true
                 Layout.topMargin: 14
-                text: dialog.message.title ?? ""
+                text: dialog.message.title
                 textRole: Theme.type.headlineSmall
             }
             Rectangle {
@@ -143,7 +141,7 @@ DialogFrame {
                     x: 16
                     y: 16
                     width: parent.width - 32
-                    text: dialog.message.body ?? ""
+                    text: dialog.message.body
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true

@@ -9,7 +9,6 @@
 #include "controls/actionfailure.h"
 #include "logging/failuredescription.h"
 #include "logging/logcategories.h"
-#include "message_center/messagepresentation.h"
 #include "notifications/notificationservice.h"
 #include "platform/clipboard.h"
 
@@ -217,7 +216,7 @@ QCoro::Task<> HomePageState::openMessage(Message message)
         }
         withdrawNotification(message);
     }
-    Q_EMIT messageDialogRequested(dialogFields(message));
+    Q_EMIT messageDialogRequested(message);
 }
 
 QCoro::Task<bool> HomePageState::deleteMessage(Message message)

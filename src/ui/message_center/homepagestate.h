@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <memory>
@@ -111,8 +110,8 @@ Q_SIGNALS:
     void viewChanged();
     void sectionChanged();
     void profileChanged();
-    // Show the detail dialog for this message (title, body, level, levelLabel, sourceName, timeText).
-    void messageDialogRequested(const QVariantMap &message);
+    // Show the detail dialog for this message.
+    void messageDialogRequested(const Message &message);
     // Show the delete confirmation for a message with this title ("这条消息" when it has none);
     // answer with answerDeleteConfirmation().
     void deleteConfirmationRequested(const QString &title);

@@ -1,6 +1,5 @@
 #include "message_center/messagepresentation.h"
 
-#include "message_center/messagelevels.h"
 #include "session/isotimestamp.h"
 
 using namespace Qt::StringLiterals;
@@ -26,15 +25,7 @@ QString formatTime(const QJsonValue &createdAt, const QDateTime &now)
     return u"%1/%2/%3"_s.arg(day.year()).arg(day.month()).arg(day.day());
 }
 
-QVariantMap dialogFields(const Message &message)
+QString MessagePresentation::timeText(const Message &message) const
 {
-    return {
-        {u"id"_s, message.id()},
-        {u"title"_s, message.title()},
-        {u"body"_s, message.body()},
-        {u"level"_s, int(message.level())},
-        {u"levelLabel"_s, MessageLevels::lookOf(message.level()).label},
-        {u"sourceName"_s, message.senderName()},
-        {u"timeText"_s, formatTime(message.createdAt(), QDateTime::currentDateTime())},
-    };
+    return formatTime(message.createdAt(), QDateTime::currentDateTime());
 }

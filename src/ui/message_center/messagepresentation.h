@@ -5,16 +5,26 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
-#include <QVariantMap>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
 
-// How a message's time and its detail dialog are shown. Pure functions, so
-// every view shows a message the same way.
+// How a message's time is shown, the same in every view.
 
 // "created_at" as a short local text relative to `now`: "09:05" today,
 // "3月7日" earlier this year, "2025/3/7" in another year, "" when it is absent
 // or not an ISO date-time. A text without a zone is local time already.
 [[nodiscard]] QString formatTime(const QJsonValue &createdAt, const QDateTime &now);
 
-// What the detail dialog shows of a message: id, title, body, level,
-// levelLabel, sourceName and timeText (relative to now).
-[[nodiscard]] QVariantMap dialogFields(const Message &message);
+// What QML shows of a message beyond its own properties.
+class MessagePresentation : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // formatTime() of its "created_at", relative to now.
+    Q_INVOKABLE [[nodiscard]] QString timeText(const Message &message) const;
+};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/apiclient.h"
+#include "api/message.h"
 #include "authorization/authorizationrequest.h"
 #include "notifications/notificationservice.h"
 #include "platform/clipboard.h"
@@ -67,4 +68,10 @@ struct AuthorizationRequestForeign {
     Q_GADGET
     QML_FOREIGN(AuthorizationRequest)
     QML_VALUE_TYPE(authorizationRequest)
+};
+
+struct MessageForeign {
+    Q_GADGET
+    QML_FOREIGN(Message)
+    QML_VALUE_TYPE(message)
 };

@@ -1,4 +1,5 @@
 #include "api/apiexception.h"
+#include "message_center/messagelevels.h"
 #include "messagecenterfixture.h"
 
 #include <QQmlComponent>
@@ -449,12 +450,12 @@ private Q_SLOTS:
         QCOMPARE(state.inbox()->unreadTotal(), 1);
         QCOMPARE(state.inbox()->total(), 2);
         QCOMPARE(dialogs.count(), 1);
-        const QVariantMap dialog = dialogs.at(0).at(0).toMap();
-        QCOMPARE(dialog.value(u"title"_s).toString(), u"标题 2"_s);
-        QCOMPARE(dialog.value(u"level"_s).toInt(), int(Message::Level::Error));
-        QCOMPARE(dialog.value(u"levelLabel"_s).toString(), u"异常通知"_s);
-        QCOMPARE(dialog.value(u"sourceName"_s).toString(), u"鸣啾啾通知"_s);
-        QCOMPARE(dialog.value(u"body"_s).toString(), QString());
+        const Message dialog = dialogs.at(0).at(0).value<Message>();
+        QCOMPARE(dialog.title(), u"标题 2"_s);
+        QCOMPARE(dialog.level(), Message::Level::Error);
+        QCOMPARE(MessageLevels::lookOf(dialog.level()).label, u"异常通知"_s);
+        QCOMPARE(dialog.senderName(), u"鸣啾啾通知"_s);
+        QCOMPARE(dialog.body(), QString());
     }
 
     void unreadOnlyOpeningRemovesTheRowBeforeTheDialog()
@@ -467,7 +468,7 @@ private Q_SLOTS:
         awaitTask(state.setUnreadFilter(true));
         QStringList idsAtDialog;
         int totalAtDialog = -1;
-        connect(&state, &HomePageState::messageDialogRequested, this, [&](const QVariantMap &) {
+        connect(&state, &HomePageState::messageDialogRequested, this, [&](const Message &) {
             idsAtDialog = idsOf(*state.inbox()->messages());
             totalAtDialog = state.inbox()->total();
         });
@@ -478,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(totalAtDialog, 2);
         QCOMPARE(state.inbox()->unreadTotal(), 2);
         // The dialog still shows the message.
-        QCOMPARE(dialogs.at(0).at(0).toMap().value(u"title"_s).toString(), u"标题 2"_s);
+        QCOMPARE(dialogs.at(0).at(0).value<Message>().title(), u"标题 2"_s);
     }
 
     void openingAReadMessageSendsNothing()
