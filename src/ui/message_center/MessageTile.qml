@@ -12,12 +12,9 @@ T.ItemDelegate {
     id: tile
 
     required property int index
-    required property string title
+    required property message message
     required property string bodyLine
-    required property int level
-    required property string sourceName
     required property string timeText
-    required property bool unread
     required property string accessibleText
     // The list has the keyboard focus and this is its current tile.
     property bool focusRing
@@ -44,8 +41,8 @@ T.ItemDelegate {
 
         MessageIcon {
             Layout.alignment: Qt.AlignVCenter
-            level: tile.level
-            unread: tile.unread
+            level: tile.message.level
+            unread: tile.message.unread
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -57,7 +54,7 @@ T.ItemDelegate {
 
                 StyledText {
                     Layout.fillWidth: true
-                    text: tile.sourceName
+                    text: tile.message.senderName
                     textRole: Theme.type.bodySmall
                     color: Theme.colors.mutedText
                     wrapMode: Text.NoWrap
@@ -76,10 +73,10 @@ T.ItemDelegate {
             StyledText {
                 objectName: "tileTitle"
                 Layout.fillWidth: true
-                text: tile.title
+                text: tile.message.title
                 textRole: Theme.type.titleSmall
                 font.pixelSize: 15
-                font.weight: tile.unread ? Font.Bold : Font.DemiBold
+                font.weight: tile.message.unread ? Font.Bold : Font.DemiBold
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -108,8 +105,8 @@ T.ItemDelegate {
     background: Rectangle {
         objectName: "tileBackground"
         radius: 16
-        color: tile.unread ? Qt.alpha(Theme.colors.primaryContainer, 0.5) : Qt.alpha(Theme.colors.primaryContainer, 0)
-        border.width: tile.focusRing ? Theme.interaction.focusRingWidth : tile.unread ? Theme.hairline : 0
+        color: tile.message.unread ? Qt.alpha(Theme.colors.primaryContainer, 0.5) : Qt.alpha(Theme.colors.primaryContainer, 0)
+        border.width: tile.focusRing ? Theme.interaction.focusRingWidth : tile.message.unread ? Theme.hairline : 0
         border.color: tile.focusRing ? Theme.interaction.focusRingColor : Qt.alpha(Theme.colors.primary, 0.2)
 
         StateLayer {

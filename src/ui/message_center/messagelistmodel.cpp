@@ -1,6 +1,5 @@
 #include "message_center/messagelistmodel.h"
 
-#include "message_center/messagelevels.h"
 #include "message_center/messagepresentation.h"
 
 #include <QDateTime>
@@ -40,22 +39,12 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     }
     const Message &message = m_messages.at(index.row());
     switch (role) {
-    case IdRole:
-        return message.id();
-    case TitleRole:
-        return message.title();
+    case MessageRole:
+        return QVariant::fromValue(message);
     case BodyLineRole:
         return oneLine(message.body());
-    case LevelRole:
-        return int(message.level());
-    case LevelLabelRole:
-        return MessageLevels::lookOf(message.level()).label;
-    case SourceNameRole:
-        return message.senderName();
     case TimeTextRole:
         return formatTime(message.createdAt(), QDateTime::currentDateTime());
-    case UnreadRole:
-        return message.isUnread();
     case AccessibleTextRole: {
         const QString time = formatTime(message.createdAt(), QDateTime::currentDateTime());
         QString sentence = (message.isUnread() ? u"未读消息："_s : u"已读消息："_s) + message.title() + u"，来自"_s + message.senderName();
@@ -72,14 +61,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> MessageListModel::roleNames() const
 {
     return {
-        {IdRole, "id"},
-        {TitleRole, "title"},
+        {MessageRole, "message"},
         {BodyLineRole, "bodyLine"},
-        {LevelRole, "level"},
-        {LevelLabelRole, "levelLabel"},
-        {SourceNameRole, "sourceName"},
         {TimeTextRole, "timeText"},
-        {UnreadRole, "unread"},
         {AccessibleTextRole, "accessibleText"},
     };
 }

@@ -7,7 +7,8 @@
 
 // The loaded messages of the inbox, in display order. Changed row by row: an arrival is one insert, a
 // read mark one dataChanged, a deletion one removal; only a fresh first page
-// resets it. The roles carry what a tile shows, so QML never reads raw JSON.
+// resets it. A tile gets the message itself and what only the list shows of
+// it, so QML never reads raw JSON.
 class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -15,16 +16,11 @@ class MessageListModel : public QAbstractListModel
 
 public:
     // QML names each role after its enumerator without "Role", starting lower case:
-    // id, title, body, level, levelLabel, sourceName, timeText, unread, accessibleText.
+    // message, bodyLine, timeText, accessibleText.
     enum Role {
-        IdRole = Qt::UserRole + 1,
-        TitleRole, // "title", "" when absent
+        MessageRole = Qt::UserRole + 1, // the whole Message; its own properties are read from it
         BodyLineRole, // "body" on one line, each line break a space; "" when absent
-        LevelRole, // "success", "warning", "error" or "info" (every other value)
-        LevelLabelRole, // "成功通知", "提醒通知", "异常通知", "普通通知"
-        SourceNameRole, // Message::senderName()
         TimeTextRole, // formatTime("created_at")
-        UnreadRole, // "read_at" absent or null
         AccessibleTextRole, // title, source, time and read state in one sentence for screen readers
     };
     Q_ENUM(Role)

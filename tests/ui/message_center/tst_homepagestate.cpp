@@ -435,7 +435,7 @@ private Q_SLOTS:
         QCoro::Task<> opening = state.openMessage(state.inbox()->messages()->at(1));
         QTRY_COMPARE(fx.requestsTo(Routes::read(u"2"_s)), 1);
         // Nothing changes before the service has confirmed.
-        QVERIFY(state.inbox()->messages()->data(state.inbox()->messages()->index(1), MessageListModel::UnreadRole).toBool());
+        QVERIFY(state.inbox()->messages()->at(1).isUnread());
         QCOMPARE(dialogs.count(), 0);
         fx.f.service.releaseHeld();
         awaitTask(std::move(opening));
@@ -444,7 +444,7 @@ private Q_SLOTS:
         static const QRegularExpression localStamp(u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}$"_s);
         QVERIFY2(localStamp.match(marked.value(u"read_at"_s).toString()).hasMatch(), qPrintable(marked.value(u"read_at"_s).toString()));
         QCOMPARE(marked.value(u"extra"_s), QJsonValue(7));
-        QVERIFY(!state.inbox()->messages()->data(state.inbox()->messages()->index(1), MessageListModel::UnreadRole).toBool());
+        QVERIFY(!state.inbox()->messages()->at(1).isUnread());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
         QCOMPARE(state.inbox()->unreadTotal(), 1);
@@ -509,7 +509,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(state.openMessage(state.inbox()->messages()->at(0))));
         QCOMPARE(dialogs.count(), 0);
         QCOMPARE(notices.count(), 0);
-        QVERIFY(state.inbox()->messages()->data(state.inbox()->messages()->index(0), MessageListModel::UnreadRole).toBool());
+        QVERIFY(state.inbox()->messages()->at(0).isUnread());
         QCOMPARE(state.inbox()->unreadTotal(), 1);
     }
 

@@ -17,8 +17,8 @@ QStringList unreadIdsOf(const MessageListModel &model)
 {
     QStringList ids;
     for (int row = 0; row < model.count(); ++row) {
-        if (model.data(model.index(row), MessageListModel::UnreadRole).toBool()) {
-            ids.append(model.data(model.index(row), MessageListModel::IdRole).toString());
+        if (model.at(row).isUnread()) {
+            ids.append(model.at(row).id());
         }
     }
     return ids;

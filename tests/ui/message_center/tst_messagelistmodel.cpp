@@ -1,3 +1,4 @@
+#include "message_center/messagelevels.h"
 #include "message_center/messagelistmodel.h"
 
 #include <QAbstractItemModelTester>
@@ -27,7 +28,7 @@ private Q_SLOTS:
     void roles_data()
     {
         QTest::addColumn<QJsonObject>("message");
-        QTest::addColumn<QVariantList>("values"); // id, title, body, level, levelLabel, sourceName, unread, accessibleText
+        QTest::addColumn<QVariantList>("values"); // id, title, bodyLine, level, levelLabel, sourceName, unread, accessibleText
 
         QTest::addRow("complete, unread") << record(R"({"id": "m1", "title": "降温", "body": "明天降温", "level": "warning", "source_name": " 天气 ",
                                                        "created_at": "2025-03-07T09:05:00", "read_at": null})")
@@ -54,11 +55,20 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.reset({Message(message)});
 
-        const QList<int> roles{MessageListModel::IdRole,     MessageListModel::TitleRole,         MessageListModel::BodyLineRole,
-                               MessageListModel::LevelRole,  MessageListModel::LevelLabelRole,    MessageListModel::SourceNameRole,
-                               MessageListModel::UnreadRole, MessageListModel::AccessibleTextRole};
-        for (qsizetype i = 0; i < roles.size(); ++i) {
-            QCOMPARE(model.data(model.index(0), roles.at(i)), values.at(i));
+        // What the tile reads of the message itself, then what only the list makes of it.
+        const QModelIndex row = model.index(0);
+        const Message shown = model.data(row, MessageListModel::MessageRole).value<Message>();
+        QCOMPARE(shown, Message(message));
+        const QVariantList seen{shown.id(),
+                                shown.title(),
+                                model.data(row, MessageListModel::BodyLineRole),
+                                int(shown.level()),
+                                MessageLevels::lookOf(shown.level()).label,
+                                shown.senderName(),
+                                shown.isUnread(),
+                                model.data(row, MessageListModel::AccessibleTextRole)};
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            QCOMPARE(seen.at(i), values.at(i));
         }
     }
 
@@ -81,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(model.at(1).record(), sent);
         QCOMPARE(model.rowOf(MessageId::of(u"m1"_s)), 1);
         QCOMPARE(model.rowOf(MessageId::of(u"m9"_s)), -1);
-        QCOMPARE(model.roleNames().value(MessageListModel::LevelLabelRole), QByteArray("levelLabel"));
+        QCOMPARE(model.roleNames().value(MessageListModel::MessageRole), QByteArray("message"));
     }
 
     void countFollowsTheRows()
