@@ -1,13 +1,14 @@
 #pragma once
 
 #include "api/apiclient.h"
-#include "services/appservices.h"
 #include "awaittask.h"
 #include "chaosproxy.h"
+#include "clientstack.h"
 #include "fakeplatform.h"
 #include "localservice.h"
 #include "message_center/homepagestate.h"
 #include "notifications/notificationservice.h"
+#include "services/appservices.h"
 #include "session/session.h"
 #include "session/streamresumepoint.h"
 
@@ -19,17 +20,10 @@
 #include <memory>
 
 // One signed-in device of the demo account: its session and service client.
-struct DemoDevice {
-    MemoryCredentialStore store;
-    MemoryPreferencesStore preferences;
-    FakeClock clock;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<ApiClient> api;
-
+struct DemoDevice : ClientStack {
     bool signIn(const QUrl &baseUrl)
     {
-        session = awaitTask(Session::load(&store, &preferences, &clock));
-        api = std::make_unique<ApiClient>(session.get(), baseUrl);
+        open(baseUrl);
         awaitTask(api->login(ApiClient::LoginMode::SignIn, QStringLiteral("demo"), QStringLiteral("tovana-demo-2024")));
         return session->isSignedIn();
     }

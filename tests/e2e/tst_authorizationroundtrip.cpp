@@ -1,11 +1,12 @@
 #include "api/apiclient.h"
-#include "services/appservices.h"
 #include "authorization/authorizationrequest.h"
 #include "authorization_pages/authorizationpagestate.h"
 #include "authorization_pages/quickaccountpagestate.h"
 #include "awaittask.h"
+#include "clientstack.h"
 #include "fakeplatform.h"
 #include "localservice.h"
+#include "services/appservices.h"
 #include "session/session.h"
 #include "wire/formencoding.h"
 
@@ -27,14 +28,10 @@ class AuthorizationRoundTripTest : public QObject
     Q_OBJECT
 
     LocalService m_service;
-    MemoryCredentialStore m_store;
-    MemoryPreferencesStore m_preferences;
-    FakeClock m_clock;
+    ClientStack m_client;
     FakeClipboard m_clipboard;
     AppServices m_services;
     FakeUrlLauncher m_launcher;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<ApiClient> m_api;
 
     // The request a demo application's link carries, with a fresh PKCE pair.
     AuthorizationRequest request(const QJsonObject &pkce, const QString &extra = {}) const
@@ -49,7 +46,7 @@ class AuthorizationRoundTripTest : public QObject
     // The page as the root makes it: collaborators first, then the start.
     void start(ApplicationRequestState &page, const AuthorizationRequest &request)
     {
-        m_services.api = m_api.get();
+        m_services.api = m_client.api.get();
         m_services.clipboard = &m_clipboard;
         m_services.urlLauncher = &m_launcher;
         page.setProperty("services", QVariant::fromValue(&m_services));
@@ -97,15 +94,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_service.start());
-        m_session = awaitTask(Session::load(&m_store, &m_preferences, &m_clock));
-        m_api = std::make_unique<ApiClient>(m_session.get(), m_service.baseUrl());
+        m_client.open(m_service.baseUrl());
     }
 
     void init() { m_launcher.opened.clear(); }
 
     void consentReturnsTheAccountNumber()
     {
-        awaitTask(m_api->login(ApiClient::LoginMode::SignIn, m_service.demoAccount(u"username"_s), m_service.demoAccount(u"password"_s)));
+        awaitTask(m_client.api->login(ApiClient::LoginMode::SignIn, m_service.demoAccount(u"username"_s), m_service.demoAccount(u"password"_s)));
         const QJsonObject pkce = m_service.pkce();
 
         AuthorizationPageState page;

@@ -1,9 +1,6 @@
-#include "api/apiclient.h"
-#include "awaittask.h"
-#include "fakeplatform.h"
+#include "clientstack.h"
 #include "fakeservice.h"
 #include "session/dailyrenewal.h"
-#include "session/session.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,15 +52,10 @@ class DailyRenewalTest : public QObject
 {
     Q_OBJECT
 
-    struct Setup {
-        MemoryCredentialStore store;
-        MemoryPreferencesStore preferences;
-        FakeClock clock;
+    struct Setup : ClientStack {
         FakeService service;
         FakeApplicationLifecycle lifecycle;
         FakeSystemResume systemResume;
-        std::unique_ptr<Session> session;
-        std::unique_ptr<ApiClient> api;
         std::unique_ptr<DailyRenewal> renewal;
 
         // Signed in when `renewedAt` is given: the pair A1/R1, renewed at that local time.
@@ -73,8 +65,7 @@ class DailyRenewalTest : public QObject
             if (renewedAt) {
                 store.entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}, {u"session_last_renewed_at"_s, *renewedAt}};
             }
-            session = awaitTask(Session::load(&store, &preferences, &clock));
-            api = std::make_unique<ApiClient>(session.get(), service.baseUrl());
+            open(service.baseUrl());
         }
 
         DailyRenewal &start()
