@@ -2,10 +2,10 @@
 
 `WineDesktop` starts an Xvfb display, a Wine prefix of its own (Windows 10),
 the local service (a Linux program) with the demo data, and the deployed
-tovana.exe through Wine's `windows` platform, each a child of the test, and
-stops all of them (and the prefix's wineserver) when the test ends. The same
-class runs the Linux client on the same kind of display, for screenshots to
-compare with.
+tovana.exe through Wine's `windows` platform, each a child of the test (see
+tests/support/privatedesktop.py), and stops all of them (and the prefix's
+wineserver) when the test ends. The same class runs the Linux client on the
+same kind of display, for screenshots to compare with.
 
 What the client shows is read from its opt-in frame report
 (TOVANA_REPORT_FIRST_FRAME=1: a line when the first frame, the sign-in page
@@ -13,146 +13,48 @@ and each new number of message rows reach the screen) and from screenshots;
 what it is told comes through X key events, as from a keyboard.
 """
 
-import ctypes
-import json
 import os
 import re
-import shutil
-import signal
 import subprocess
-import tempfile
+import sys
 import time
 
-PR_SET_PDEATHSIG = 1
-_libc = ctypes.CDLL(None, use_errno=True)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from privatedesktop import PrivateDesktop, TestFailure, wait_until  # noqa: E402,F401
+
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 
 
-class TestFailure(Exception):
-    """A check of the test failed; the message says which and what was seen."""
-
-
-def _die_with_parent():
-    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
-def wait_until(predicate, timeout, what):
-    """Polls `predicate` until it returns something true, and returns that."""
-    end = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() > end:
-            raise TestFailure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
-
-
-class WineDesktop:
+class WineDesktop(PrivateDesktop):
     """Owns every process of one run. Use as a context manager.
 
     `client` is the deployed tovana.exe (under Wine) or the Linux tovana
     (`native=True`)."""
 
     def __init__(self, client, service, native=False, keep_logs=False):
+        super().__init__("tovana-wine-", keep_logs=keep_logs)
         self.client = os.path.abspath(client)
         self.service = service
         self.native = native
-        self.keep_logs = keep_logs
-        self.work = tempfile.mkdtemp(prefix="tovana-wine-")
-        self.env = {}
-        self.processes = []
         self.client_process = None
-        self.service_base_url = None
-        self.demo = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        if exc[0] is not None and self.keep_logs:
-            print(f"logs kept in {self.work}")
-        else:
-            shutil.rmtree(self.work, ignore_errors=True)
-        return False
 
     def stop(self):
         if not self.native and "WINEPREFIX" in self.env:
-            subprocess.run([WINESERVER, "-k"], env=self._env({}), timeout=30, check=False)
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.processes.clear()
-
-    # --- processes --------------------------------------------------------
-
-    def _env(self, extra):
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self._folder("home"),
-            "LANG": "C.UTF-8",
-            "XDG_RUNTIME_DIR": self._folder("runtime", 0o700),
-            "XDG_CONFIG_HOME": self._folder("config"),
-            "XDG_DATA_HOME": self._folder("data-home"),
-        }
-        env.update(self.env)
-        env.update(extra)
-        return env
-
-    def _folder(self, name, mode=0o755):
-        path = os.path.join(self.work, name)
-        os.makedirs(path, mode=mode, exist_ok=True)
-        return path
-
-    def _start(self, name, argv, extra_env=None, **kwargs):
-        with open(os.path.join(self.work, f"{name}.log"), "wb") as log:
-            kwargs.setdefault("stdout", log)
-            kwargs.setdefault("stderr", log)
-            process = subprocess.Popen(argv, env=self._env(extra_env or {}), preexec_fn=_die_with_parent, **kwargs)
-        self.processes.append(process)
-        return process
-
-    def run(self, argv, timeout, extra_env=None, **kwargs):
-        return subprocess.run(argv, env=self._env(extra_env or {}), timeout=timeout, **kwargs)
-
-    def log(self, name):
-        try:
-            with open(os.path.join(self.work, f"{name}.log"), errors="replace") as log:
-                return log.read()
-        except OSError:
-            return ""
+            subprocess.run([WINESERVER, "-k"], env=self.env_for_child(), timeout=30, check=False)
+        super().stop()
 
     # --- the desktop ------------------------------------------------------
-
-    def start_display(self, size="1600x1000"):
-        read_end, write_end = os.pipe()
-        # -noreset: a client connecting while the server resets after its last client left is refused.
-        self._start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as stream:
-            number = stream.readline().decode().strip()
-        if not number:
-            raise TestFailure("Xvfb reported no display")
-        self.env["DISPLAY"] = f":{number}"
 
     def start_wine(self, persistent=True):
         """A fresh prefix that says it is Windows 10. A persistent wineserver
         serves the whole run; without one, the server ends once the prefix's
         programs have, which wait_for_programs() waits for."""
-        self.env["WINEPREFIX"] = self._folder("prefix")
+        self.env["WINEPREFIX"] = self.folder("prefix")
         self.env["WINEDEBUG"] = "-all"
         self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="  # no Mono or Gecko installer prompts
         if persistent:
-            self._start("wineserver", [WINESERVER, "-f", "-p"])
+            self.start("wineserver", [WINESERVER, "-f", "-p"])
         self.wine(["wineboot", "--init"], timeout=120)
         self.reg_add(r"HKCU\Software\Wine", "Version", "win10")
         # Wine passes no QT_ variable of the Unix environment on; the prefix's
@@ -223,42 +125,13 @@ class WineDesktop:
 
     def start_linux_session(self):
         """A session bus with an unlocked keyring, which the Linux client keeps its tokens in."""
-        read_end, write_end = os.pipe()
-        socket = os.path.join(self.work, "session-bus")
-        self._start("dbus", ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={socket}",
-                             f"--print-address={write_end}"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as stream:
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = stream.readline().decode().strip()
-        keyring = self._start("keyring", ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                              stdin=subprocess.PIPE)
-        # An empty password unlocks a fresh login keyring.
-        keyring.stdin.write(b"\n")
-        keyring.stdin.close()
-
-        def keyring_on_bus():
-            result = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                               "string:org.freedesktop.secrets"], 5, capture_output=True, text=True)
-            return "boolean true" in result.stdout
-
-        wait_until(keyring_on_bus, 10, "the keyring on the session bus")
+        self.start_session_bus()
+        self.start_keyring()
 
     # --- the service and the client ---------------------------------------
 
     def start_service(self):
-        data = os.path.join(self.work, "service-data")
-        seeded = self.run([self.service, "seed-demo", "--data", data], 30, capture_output=True, text=True)
-        if seeded.returncode != 0:
-            raise TestFailure(f"seed-demo failed: {seeded.stderr}")
-        self.demo = json.loads(seeded.stdout)
-        self._start("service", [self.service, "serve", "--data", data, "--listen", "127.0.0.1:0"])
-
-        def address():
-            match = re.search(r"^listening on (http://\S+)$", self.log("service"), re.MULTILINE)
-            return match and match.group(1)
-
-        self.service_base_url = wait_until(address, 15, "the service's address")
+        super().start_service(self.service)
 
     def _client_env(self):
         env = {
@@ -276,7 +149,7 @@ class WineDesktop:
 
     def start_client(self):
         self.client_started = time.monotonic()
-        self.client_process = self._start("client", self._client_argv(), extra_env=self._client_env())
+        self.client_process = self.start("client", self._client_argv(), extra_env=self._client_env())
 
     def second_start(self, *arguments, timeout=60):
         """A second start of the client, as the system makes for a link; it

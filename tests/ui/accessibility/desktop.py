@@ -2,65 +2,37 @@
 
 `Desktop` starts, in this order, an X server, a session bus, the
 accessibility bus, an unlocked keyring, the local service with demo data and
-the client itself, each as a child of the test, and stops every one of them
-(and whatever they started) when the test ends, however it ends. The
-functions below it find the client's controls the way a screen reader does:
-by accessible name, role and state over AT-SPI.
+the client itself, each as a child of the test (see
+tests/support/privatedesktop.py), and stops every one of them (and whatever
+they started) when the test ends, however it ends. The functions below it
+find the client's controls the way a screen reader does: by accessible name,
+role and state over AT-SPI.
 """
 
 import ctypes
-import json
 import os
-import re
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
-import time
 
-PR_SET_PDEATHSIG = 1
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from privatedesktop import PrivateDesktop, TestFailure, wait_until  # noqa: E402,F401
+
 PR_SET_CHILD_SUBREAPER = 36
 _libc = ctypes.CDLL(None, use_errno=True)
-
-
-class TestFailure(Exception):
-    """A check of the test failed; the message says which and what was seen."""
 
 
 class Deadline(Exception):
     """The whole test ran out of its time."""
 
 
-def _die_with_parent():
-    # Runs in the child before exec: a test killed outright takes its children along.
-    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
-def wait_until(predicate, timeout, what):
-    """Polls `predicate` until it returns something true, and returns that."""
-    end = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() > end:
-            raise TestFailure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.1)
-
-
-class Desktop:
-    """Owns every process of one test run. Use as a context manager."""
+class Desktop(PrivateDesktop):
+    """Owns every process of one test run, within `time_budget` seconds. Use
+    as a context manager."""
 
     def __init__(self, time_budget):
+        super().__init__("tovana-a11y-", keep_logs=bool(os.environ.get("TOVANA_A11Y_KEEP_LOGS")))
         self.time_budget = time_budget
-        self.work = tempfile.mkdtemp(prefix="tovana-a11y-")
-        self.env = {}
-        self.processes = []
-        self.service_base_url = None
-        self.demo = None
-        # Set by the test when a check fails, so the logs can be kept.
-        self.failed = False
+        self.client = None
 
     # --- lifetime ---------------------------------------------------------
 
@@ -75,12 +47,7 @@ class Desktop:
 
     def __exit__(self, *exc):
         signal.alarm(0)
-        self._stop_everything()
-        if (exc[0] is not None or self.failed) and os.environ.get("TOVANA_A11Y_KEEP_LOGS"):
-            print(f"logs kept in {self.work}", file=sys.stderr)
-        else:
-            shutil.rmtree(self.work, ignore_errors=True)
-        return False
+        return super().__exit__(*exc)
 
     def _out_of_time(self, *_):
         raise Deadline(f"the test did not finish within {self.time_budget} s")
@@ -88,17 +55,8 @@ class Desktop:
     def _terminated(self, *_):
         raise Deadline("the test was told to stop")
 
-    def _stop_everything(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-        end = time.monotonic() + 3
-        for process in reversed(self.processes):
-            try:
-                process.wait(timeout=max(0.1, end - time.monotonic()))
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+    def stop(self):
+        super().stop()
         # Whatever is left was started by a child and handed to us when its parent went.
         for _ in range(20):
             orphans = self._own_children()
@@ -128,117 +86,13 @@ class Desktop:
                 children.append(int(entry))
         return children
 
-    def _start(self, name, argv, **kwargs):
-        log = open(os.path.join(self.work, f"{name}.log"), "wb")
-        kwargs.setdefault("stdout", log)
-        kwargs.setdefault("stderr", log)
-        try:
-            process = subprocess.Popen(argv, env=self._child_env(kwargs.pop("extra_env", {})),
-                                       preexec_fn=_die_with_parent, **kwargs)
-        except FileNotFoundError:
-            raise TestFailure(f"{argv[0]} is not installed (scripts/deps.sh installs what the test needs)")
-        finally:
-            log.close()
-        self.processes.append(process)
-        return process
-
-    def _run(self, argv, timeout, **kwargs):
-        """Runs a short command to its end, in the desktop's environment."""
-        try:
-            return subprocess.run(argv, env=self._child_env({}), timeout=timeout, **kwargs)
-        except FileNotFoundError:
-            raise TestFailure(f"{argv[0]} is not installed (scripts/deps.sh installs what the test needs)")
-
-    def _child_env(self, extra):
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.work,
-            "LANG": "C.UTF-8",
-            # The client's link socket, preferences and keyring stay in the work folder,
-            # away from a client the person may be running.
-            "XDG_RUNTIME_DIR": self._folder("runtime", 0o700),
-            "XDG_CONFIG_HOME": self._folder("config"),
-            "XDG_DATA_HOME": self._folder("data-home"),
-            "XDG_CACHE_HOME": self._folder("cache"),
-        }
-        env.update(self.env)
-        env.update(extra)
-        return env
-
-    def _folder(self, name, mode=0o755):
-        path = os.path.join(self.work, name)
-        os.makedirs(path, mode=mode, exist_ok=True)
-        return path
-
-    def log(self, name):
-        try:
-            with open(os.path.join(self.work, f"{name}.log"), errors="replace") as log:
-                return log.read()
-        except OSError:
-            return ""
-
     # --- the desktop ------------------------------------------------------
 
-    def start_display(self):
-        read_end, write_end = os.pipe()
-        # -noreset: by default the server resets whenever its last client leaves (the bus
-        # launcher does, early), and a client connecting during that reset is refused.
-        self._start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = self._read_line(read_end, "the X server's display number")
-        self.env["DISPLAY"] = f":{number}"
-
-    def start_session_bus(self):
-        read_end, write_end = os.pipe()
-        socket = os.path.join(self.work, "session-bus")
-        self._start("dbus", ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={socket}",
-                             f"--print-address={write_end}"], pass_fds=(write_end,))
-        os.close(write_end)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._read_line(read_end, "the session bus address")
-
     def start_accessibility_bus(self):
-        self._start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_until(lambda: self._bus_has("org.a11y.Bus"), 10, "the accessibility bus")
+        self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_until(lambda: self.bus_has("org.a11y.Bus"), 10, "the accessibility bus")
 
-    def start_keyring(self):
-        keyring = self._start("keyring", ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                              stdin=subprocess.PIPE)
-        # An empty password unlocks a fresh login keyring.
-        keyring.stdin.write(b"\n")
-        keyring.stdin.close()
-        wait_until(lambda: self._bus_has("org.freedesktop.secrets"), 10, "the keyring on the session bus")
-
-    def _bus_has(self, name):
-        result = self._run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-             "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
-            5, capture_output=True, text=True)
-        return "boolean true" in result.stdout
-
-    @staticmethod
-    def _read_line(fd, what):
-        with os.fdopen(fd, "rb") as stream:
-            line = stream.readline().decode().strip()
-        if not line:
-            raise TestFailure(f"no {what}")
-        return line
-
-    # --- the service and the client ---------------------------------------
-
-    def start_service(self, executable):
-        data = os.path.join(self.work, "service-data")
-        seeded = self._run([executable, "seed-demo", "--data", data], 15, capture_output=True, text=True)
-        if seeded.returncode != 0:
-            raise TestFailure(f"seed-demo failed: {seeded.stderr}")
-        self.demo = json.loads(seeded.stdout)
-        self._start("service", [executable, "serve", "--data", data, "--listen", "127.0.0.1:0"])
-
-        def address():
-            match = re.search(r"^listening on (http://\S+)$", self.log("service"), re.MULTILINE)
-            return match and match.group(1)
-
-        self.service_base_url = wait_until(address, 10, "the service's address")
+    # --- the client -------------------------------------------------------
 
     def _client_env(self):
         return {
@@ -252,25 +106,22 @@ class Desktop:
         """Starts the client with `arguments`; a later start of the same test
         names another `log`, or it would overwrite the first one's."""
         self.client = executable
-        return self._start(log, [executable, *arguments], extra_env=self._client_env())
+        return self.start(log, [executable, *arguments], extra_env=self._client_env())
 
     def open_link(self, link):
         """Opens `link` as the system does: a second start of the client, which
         hands it to the running one and exits."""
-        handed = subprocess.run([self.client, link], env=self._child_env(self._client_env()), timeout=15,
-                                capture_output=True, text=True)
+        handed = self.run([self.client, link], 15, extra_env=self._client_env(), capture_output=True, text=True)
         if handed.returncode != 0:
             raise TestFailure(f"the running client did not take the link: {handed.stderr}")
 
     def type_text(self, text):
         """Types into whatever has the keyboard focus, as a person would."""
-        self._run(["xdotool", "type", "--delay", "20", text], 15, check=True)
+        self.run(["xdotool", "type", "--delay", "20", text], 15, check=True)
 
     def press_keys(self, *keys):
-        self._run(["xdotool", "key", *keys], 5, check=True)
+        self.run(["xdotool", "key", *keys], 5, check=True)
 
-
-# --- the accessibility tree, as a screen reader walks it -----------------
 
 def connect_accessibility(desktop):
     """Imports pyatspi for `desktop`'s buses; AT-SPI reads the addresses once."""
