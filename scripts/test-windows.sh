@@ -55,7 +55,7 @@ ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure
 
 rm -f "$BUILD_DIR"/tovana-*-win64.exe
 (cd "$BUILD_DIR" && cpack >/dev/null)
-activator=$(sed -n 's/.*activatorClassId = u"\([^"]*\)".*/\1/p' "$ROOT/src/core/platform/windowsnotifications.h")
-identity=$(sed -n 's/.*applicationUserModelId = u"\([^"]*\)".*/\1/p' "$ROOT/src/core/platform/windowsnotifications.h")
+activator=$(sed -n 's/.*activatorClassId = u"\([^"]*\)".*/\1/p' "$ROOT/src/core/platform/windows/windowsnotifications.h")
+identity=$(sed -n 's/.*applicationUserModelId = u"\([^"]*\)".*/\1/p' "$ROOT/src/core/platform/windows/windowsnotifications.h")
 /usr/bin/python3 "$ROOT/tests/windows/tst_wine_installer.py" --installer "$(ls "$BUILD_DIR"/tovana-*-win64.exe)" --identity "$identity" \
   --activator "$activator"

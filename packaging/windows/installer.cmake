@@ -6,13 +6,13 @@
 #
 # The identity, the scheme and the activator's class are read from the client's sources, so the
 # installer cannot drift from what the client registers at run time.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windowsnotifications.h identity_line
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windows/windowsnotifications.h identity_line
      REGEX "applicationUserModelId = u\"[^\"]+\"")
 string(REGEX REPLACE ".*applicationUserModelId = u\"([^\"]+)\".*" "\\1" CPACK_TOVANA_APP_USER_MODEL_ID "${identity_line}")
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windowslinkscheme.cpp scheme_line
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windows/windowslinkscheme.cpp scheme_line
      REGEX "Software\\\\\\\\Classes\\\\\\\\[a-z]+\"")
 string(REGEX REPLACE ".*Classes\\\\\\\\([a-z]+)\".*" "\\1" CPACK_TOVANA_LINK_SCHEME "${scheme_line}")
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windowsnotifications.h activator_line
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/platform/windows/windowsnotifications.h activator_line
      REGEX "activatorClassId = u\"[^\"]+\"")
 string(REGEX REPLACE ".*activatorClassId = u\"([^\"]+)\".*" "\\1" CPACK_TOVANA_ACTIVATOR_CLASS_ID "${activator_line}")
 if(NOT CPACK_TOVANA_APP_USER_MODEL_ID MATCHES "^[A-Za-z0-9.]+$" OR NOT CPACK_TOVANA_LINK_SCHEME MATCHES "^[a-z]+$"

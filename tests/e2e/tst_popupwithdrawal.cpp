@@ -1,5 +1,5 @@
 #include "livemessagecenter.h"
-#include "platform/freedesktopnotifications.h"
+#include "platform/linux/freedesktopnotifications.h"
 #include "privatebus.h"
 #include "testnotificationserver.h"
 

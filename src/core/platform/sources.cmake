@@ -31,28 +31,28 @@ list(APPEND TOVANA_CORE_SOURCES
 # Each platform's implementations of the interfaces above, side by side.
 if(WIN32)
     list(APPEND TOVANA_CORE_SOURCES
-        platform/systemplatformservices_windows.cpp
-        platform/linkserveridentity_windows.cpp
-        platform/schemehandlerquery_windows.cpp
-        platform/windowsregisteredcommand.h platform/windowsregisteredcommand.cpp
-        platform/windowslinkscheme.h platform/windowslinkscheme.cpp
-        platform/windowssystemresume.h platform/windowssystemresume.cpp
-        platform/windowsrunkey.h platform/windowsrunkey.cpp
-        platform/windowstoastapi.h platform/windowsnotifications.h platform/windowsnotifications.cpp
-        platform/windowstoastxml.h platform/windowstoastxml.cpp
-        platform/windowscomobject.h
-        platform/windowstoastevents.h platform/windowstoastevents.cpp
-        platform/windowstoastruntime.h platform/windowstoastruntime.cpp
-        platform/windowstoastactivator.h platform/windowstoastactivator.cpp
+        platform/windows/systemplatformservices.cpp
+        platform/windows/linkserveridentity.cpp
+        platform/windows/schemehandlerquery.cpp
+        platform/windows/windowsregisteredcommand.h platform/windows/windowsregisteredcommand.cpp
+        platform/windows/windowslinkscheme.h platform/windows/windowslinkscheme.cpp
+        platform/windows/windowssystemresume.h platform/windows/windowssystemresume.cpp
+        platform/windows/windowsrunkey.h platform/windows/windowsrunkey.cpp
+        platform/windows/windowstoastapi.h platform/windows/windowsnotifications.h platform/windows/windowsnotifications.cpp
+        platform/windows/windowstoastxml.h platform/windows/windowstoastxml.cpp
+        platform/windows/windowscomobject.h
+        platform/windows/windowstoastevents.h platform/windows/windowstoastevents.cpp
+        platform/windows/windowstoastruntime.h platform/windows/windowstoastruntime.cpp
+        platform/windows/windowstoastactivator.h platform/windows/windowstoastactivator.cpp
     )
 else()
     list(APPEND TOVANA_CORE_SOURCES
-        platform/systemplatformservices_linux.cpp
-        platform/linkserveridentity_posix.cpp
-        platform/schemehandlerquery_xdg.cpp
-        platform/freedesktopnotifications.h platform/freedesktopnotifications.cpp
-        platform/logindsystemresume.h platform/logindsystemresume.cpp
-        platform/xdgautostart.h platform/xdgautostart.cpp
-        platform/secretservicecredentialstore.h platform/secretservicecredentialstore.cpp
+        platform/linux/systemplatformservices.cpp
+        platform/linux/linkserveridentity.cpp
+        platform/linux/schemehandlerquery.cpp
+        platform/linux/freedesktopnotifications.h platform/linux/freedesktopnotifications.cpp
+        platform/linux/logindsystemresume.h platform/linux/logindsystemresume.cpp
+        platform/linux/xdgautostart.h platform/linux/xdgautostart.cpp
+        platform/linux/secretservicecredentialstore.h platform/linux/secretservicecredentialstore.cpp
     )
 endif()

@@ -5,8 +5,8 @@
 // answer to Show a test chooses, and toasts that keep their handlers so the
 // test can raise their events as Windows would, from a thread of its own.
 
-#include "platform/windowstoastevents.h"
-#include "platform/windowstoastruntime.h"
+#include "platform/windows/windowstoastevents.h"
+#include "platform/windows/windowstoastruntime.h"
 
 #include <QString>
 #include <atomic>

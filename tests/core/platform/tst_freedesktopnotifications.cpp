@@ -2,7 +2,7 @@
 #include "fakeplatform.h"
 #include "notifications/notificationservice.h"
 #include "platform/activationtoken.h"
-#include "platform/freedesktopnotifications.h"
+#include "platform/linux/freedesktopnotifications.h"
 #include "privatebus.h"
 #include "shell/desktopwindow.h"
 #include "testnotificationserver.h"

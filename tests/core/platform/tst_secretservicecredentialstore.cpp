@@ -1,5 +1,5 @@
 #include "awaittask.h"
-#include "platform/secretservicecredentialstore.h"
+#include "platform/linux/secretservicecredentialstore.h"
 #include "platform/storageerror.h"
 #include "privatebus.h"
 
@@ -127,7 +127,8 @@ private Q_SLOTS:
     void readsWhatTheLibraryWroteInOneBatch_data()
     {
         QTest::addColumn<Entries>("stored");
-        QTest::addRow("the whole session") << Entries{{u"access_token"_s, u"访问-a.b.c"_s}, {u"refresh_token"_s, u"r-1"_s}, {u"session_last_renewed_at"_s, u"2026-12-17T08:00:00.000Z"_s}};
+        QTest::addRow("the whole session") << Entries{
+            {u"access_token"_s, u"访问-a.b.c"_s}, {u"refresh_token"_s, u"r-1"_s}, {u"session_last_renewed_at"_s, u"2026-12-17T08:00:00.000Z"_s}};
         QTest::addRow("a key missing") << Entries{{u"access_token"_s, u"a-2"_s}, {u"refresh_token"_s, u"r-2"_s}};
         QTest::addRow("signed out") << Entries{};
     }
@@ -166,10 +167,12 @@ private Q_SLOTS:
             awaitTask(m_store->write(entry.key(), entry.value()));
         }
         QDBusConnection bus = keyringClient();
-        const QDBusReply<QDBusObjectPath> collection = bus.call(QDBusMessage::createMethodCall(
-            u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service"_s, u"ReadAlias"_s) << u"default"_s);
+        const QDBusReply<QDBusObjectPath> collection = bus.call(
+            QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service"_s, u"ReadAlias"_s)
+            << u"default"_s);
         QVERIFY2(collection.isValid(), qPrintable(collection.error().message()));
-        QDBusMessage lock = QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service"_s, u"Lock"_s);
+        QDBusMessage lock
+            = QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service"_s, u"Lock"_s);
         lock << QVariant::fromValue(QList<QDBusObjectPath>{collection.value()});
         const QDBusMessage locked = bus.call(lock);
         QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
@@ -198,7 +201,8 @@ private Q_SLOTS:
         SilentSecretService silent;
         QVERIFY(service.registerVirtualObject(u"/org/freedesktop/secrets"_s, &silent));
         QVERIFY(service.registerService(u"org.freedesktop.secrets"_s));
-        SecretServiceCredentialStore store(std::make_unique<KeychainCredentialStore>(u"tovana"_s), QDBusConnection::sessionBus(), std::chrono::milliseconds(300));
+        SecretServiceCredentialStore store(std::make_unique<KeychainCredentialStore>(u"tovana"_s), QDBusConnection::sessionBus(),
+                                           std::chrono::milliseconds(300));
 
         QElapsedTimer waited;
         waited.start();

@@ -1,7 +1,7 @@
 #include "awaittask.h"
 #include "platform/desktopurllauncher.h"
 #include "platform/schemehandlerquery.h"
-#include "platform/windowslinkscheme.h"
+#include "platform/windows/windowslinkscheme.h"
 
 #include <QDir>
 #include <QFile>

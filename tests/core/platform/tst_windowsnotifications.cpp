@@ -3,10 +3,10 @@
 #include "faketoastruntime.h"
 #include "platform/systemplatformservices.h"
 #include "platform/systemtrayicon.h"
-#include "platform/windowsnotifications.h"
-#include "platform/windowstoastactivator.h"
-#include "platform/windowstoastevents.h"
-#include "platform/windowstoastxml.h"
+#include "platform/windows/windowsnotifications.h"
+#include "platform/windows/windowstoastactivator.h"
+#include "platform/windows/windowstoastevents.h"
+#include "platform/windows/windowstoastxml.h"
 
 #include <QApplication>
 #include <QDir>

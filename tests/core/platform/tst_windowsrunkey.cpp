@@ -1,4 +1,4 @@
-#include "platform/windowsrunkey.h"
+#include "platform/windows/windowsrunkey.h"
 
 #include <QDir>
 #include <QSettings>

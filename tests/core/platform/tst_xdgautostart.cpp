@@ -1,5 +1,5 @@
+#include "platform/linux/xdgautostart.h"
 #include "platform/storageerror.h"
-#include "platform/xdgautostart.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/secretservicecredentialstore.h"
+#include "platform/linux/secretservicecredentialstore.h"
 
 #include "logging/logcategories.h"
 #include "platform/storageerror.h"
@@ -134,7 +134,7 @@ QCoro::Task<QMap<QString, QString>> SecretServiceCredentialStore::readMany(QStri
 }
 
 QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialStore::readDirectly(QDBusConnection bus, int answerLimitMs, QString service,
-                                                                                                  QStringList keys)
+                                                                                                 QStringList keys)
 {
     // Round one: a session for the transfer and every key's search, all sent before any answer.
     QDBusMessage openSession = serviceCall(u"OpenSession"_s);
@@ -212,6 +212,7 @@ QCoro::Task<SecretServiceCredentialStore::DirectRead> SecretServiceCredentialSto
             result.unread.append(itemKeys.at(at));
         }
     }
-    qCDebug(lcSession) << "read" << result.values.size() << "of" << keys.size() << "keys from the Secret Service," << result.unread.size() << "left to the keychain library";
+    qCDebug(lcSession) << "read" << result.values.size() << "of" << keys.size() << "keys from the Secret Service," << result.unread.size()
+                       << "left to the keychain library";
     co_return result;
 }

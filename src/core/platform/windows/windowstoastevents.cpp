@@ -1,6 +1,6 @@
-#include "platform/windowstoastevents.h"
+#include "platform/windows/windowstoastevents.h"
 
-#include "platform/windowscomobject.h"
+#include "platform/windows/windowscomobject.h"
 
 #include <QMetaObject>
 #include <objidl.h>

@@ -1,9 +1,9 @@
-#include "platform/windowstoastactivator.h"
+#include "platform/windows/windowstoastactivator.h"
 
 #include "logging/logcategories.h"
-#include "platform/windowscomobject.h"
-#include "platform/windowstoastapi.h"
-#include "platform/windowstoastevents.h"
+#include "platform/windows/windowscomobject.h"
+#include "platform/windows/windowstoastapi.h"
+#include "platform/windows/windowstoastevents.h"
 
 #include <QDir>
 #include <wrl/client.h>

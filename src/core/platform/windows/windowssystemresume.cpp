@@ -1,4 +1,4 @@
-#include "platform/windowssystemresume.h"
+#include "platform/windows/windowssystemresume.h"
 
 #include "logging/logcategories.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windowstoastapi.h"
+#include "platform/windows/windowstoastapi.h"
 
 #include <QObject>
 #include <QString>

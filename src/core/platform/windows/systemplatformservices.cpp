@@ -1,11 +1,12 @@
+#include "platform/systemplatformservices.h"
+
 #include "logging/filelog.h"
 #include "platform/keychaincredentialstore.h"
-#include "platform/systemplatformservices.h"
 #include "platform/trayicon.h"
-#include "platform/windowslinkscheme.h"
-#include "platform/windowsnotifications.h"
-#include "platform/windowsrunkey.h"
-#include "platform/windowssystemresume.h"
+#include "platform/windows/windowslinkscheme.h"
+#include "platform/windows/windowsnotifications.h"
+#include "platform/windows/windowsrunkey.h"
+#include "platform/windows/windowssystemresume.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "platform/windowslinkscheme.h"
+#include "platform/windows/windowslinkscheme.h"
 
 #include "logging/logcategories.h"
-#include "platform/windowsregisteredcommand.h"
+#include "platform/windows/windowsregisteredcommand.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/desktopnotifications.h"
-#include "platform/windowstoastruntime.h"
+#include "platform/windows/windowstoastruntime.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

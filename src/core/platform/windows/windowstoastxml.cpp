@@ -1,4 +1,4 @@
-#include "platform/windowstoastxml.h"
+#include "platform/windows/windowstoastxml.h"
 
 #include <algorithm>
 

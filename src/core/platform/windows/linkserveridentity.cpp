@@ -1,5 +1,6 @@
-#include "logging/logcategories.h"
 #include "platform/linkserveridentity.h"
+
+#include "logging/logcategories.h"
 
 #include <QLocalSocket>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "platform/logindsystemresume.h"
+#include "platform/linux/logindsystemresume.h"
 
 #include "logging/logcategories.h"
 

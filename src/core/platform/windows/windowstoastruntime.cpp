@@ -1,6 +1,6 @@
-#include "platform/windowstoastruntime.h"
+#include "platform/windows/windowstoastruntime.h"
 
-#include "platform/windowstoastactivator.h"
+#include "platform/windows/windowstoastactivator.h"
 
 #include <roapi.h>
 #include <windows.h>

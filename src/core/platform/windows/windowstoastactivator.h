@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windowstoastruntime.h"
+#include "platform/windows/windowstoastruntime.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,8 +1,9 @@
-#include "platform/freedesktopnotifications.h"
-#include "platform/logindsystemresume.h"
-#include "platform/secretservicecredentialstore.h"
 #include "platform/systemplatformservices.h"
-#include "platform/xdgautostart.h"
+
+#include "platform/linux/freedesktopnotifications.h"
+#include "platform/linux/logindsystemresume.h"
+#include "platform/linux/secretservicecredentialstore.h"
+#include "platform/linux/xdgautostart.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/freedesktopnotifications.h"
+#include "platform/linux/freedesktopnotifications.h"
 
 #include "logging/logcategories.h"
 #include "platform/activationtoken.h"

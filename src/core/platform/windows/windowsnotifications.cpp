@@ -1,12 +1,12 @@
-#include "platform/windowsnotifications.h"
+#include "platform/windows/windowsnotifications.h"
 
 #include "logging/logcategories.h"
 #include "platform/trayicon.h"
-#include "platform/windowsregisteredcommand.h"
-#include "platform/windowstoastactivator.h"
-#include "platform/windowstoastevents.h"
-#include "platform/windowstoastruntime.h"
-#include "platform/windowstoastxml.h"
+#include "platform/windows/windowsregisteredcommand.h"
+#include "platform/windows/windowstoastactivator.h"
+#include "platform/windows/windowstoastevents.h"
+#include "platform/windows/windowstoastruntime.h"
+#include "platform/windows/windowstoastxml.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

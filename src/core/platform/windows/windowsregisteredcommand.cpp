@@ -1,4 +1,4 @@
-#include "platform/windowsregisteredcommand.h"
+#include "platform/windows/windowsregisteredcommand.h"
 
 #include <QFileInfo>
 
