@@ -1,5 +1,5 @@
-#include "accountstore.h"
-#include "database.h"
+#include "accounts/accountstore.h"
+#include "common/database.h"
 #include "testservice.h"
 
 #include <QElapsedTimer>

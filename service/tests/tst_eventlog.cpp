@@ -1,7 +1,7 @@
-#include "accountstore.h"
-#include "database.h"
-#include "eventlog.h"
-#include "messagestore.h"
+#include "accounts/accountstore.h"
+#include "common/database.h"
+#include "events/eventlog.h"
+#include "messages/messagestore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

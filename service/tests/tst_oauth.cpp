@@ -1,6 +1,6 @@
-#include "accountstore.h"
-#include "authorizationcodes.h"
-#include "redirecturi.h"
+#include "accounts/accountstore.h"
+#include "authorization/authorizationcodes.h"
+#include "authorization/redirecturi.h"
 #include "testservice.h"
 
 #include <QTest>

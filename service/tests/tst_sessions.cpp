@@ -1,4 +1,4 @@
-#include "database.h"
+#include "common/database.h"
 #include "testservice.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "testservice.h"
 
-#include "database.h"
+#include "common/database.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "applicationstore.h"
-#include "service.h"
+#include "app/service.h"
+#include "authorization/applicationstore.h"
 
 #include <QByteArray>
 #include <QDateTime>
