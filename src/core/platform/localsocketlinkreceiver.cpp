@@ -25,13 +25,6 @@ constexpr char tokenSeparator = '\t';
 // The whole line of a request to quit: no link has this form.
 constexpr auto quitLine = "quit";
 
-bool isListening(const QString &serverName)
-{
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    return socket.waitForConnected(handOverTimeoutMs);
-}
-
 struct Request {
     QUrl link; // empty: a request for the window
     QString activationToken;
@@ -87,7 +80,7 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
     if (text.size() > maxLinkBytes || text.contains('\n') || text.contains(tokenSeparator)
         || (!activationToken.isEmpty() && !ActivationToken::isWellFormed(activationToken))) {
         // Still asked whether anyone listens: without a receiver this start is the client.
-        return isListening(serverName) ? HandOver::Refused : HandOver::NoReceiver;
+        return isRunning(serverName) ? HandOver::Refused : HandOver::NoReceiver;
     }
     const HandOver result = send(serverName, activationToken.isEmpty() ? text : text + tokenSeparator + activationToken.toLatin1());
     // A client from before activation tokens closes the connection on a line
@@ -100,7 +93,9 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::handOver(const QStrin
 
 bool LocalSocketLinkReceiver::isRunning(const QString &serverName)
 {
-    return isListening(serverName);
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    return socket.waitForConnected(handOverTimeoutMs);
 }
 
 LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::askToQuit(const QString &serverName, int timeoutMs)
@@ -111,7 +106,7 @@ LocalSocketLinkReceiver::HandOver LocalSocketLinkReceiver::askToQuit(const QStri
     }
     // Delivered once the client has stopped listening on its way out.
     QDeadlineTimer deadline(timeoutMs);
-    while (isListening(serverName)) {
+    while (isRunning(serverName)) {
         if (deadline.hasExpired()) {
             return HandOver::Refused;
         }
@@ -145,7 +140,7 @@ bool LocalSocketLinkReceiver::listen(const QString &serverName)
     // With access options QLocalServer binds in a private directory and renames
     // the socket into place, which silently replaces the socket of a client that
     // still runs. So look first: a socket that accepts a connection is in use.
-    if (isListening(serverName)) {
+    if (isRunning(serverName)) {
         return false;
     }
     // Whatever else is there was left behind by a process that ended without closing it.

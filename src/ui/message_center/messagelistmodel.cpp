@@ -2,8 +2,6 @@
 
 #include "message_center/messagepresentation.h"
 
-#include <QDateTime>
-
 using namespace Qt::StringLiterals;
 
 namespace
@@ -44,9 +42,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case BodyLineRole:
         return oneLine(message.body());
     case TimeTextRole:
-        return formatTime(message.createdAt(), QDateTime::currentDateTime());
+        return timeText(message);
     case AccessibleTextRole: {
-        const QString time = formatTime(message.createdAt(), QDateTime::currentDateTime());
+        const QString time = timeText(message);
         QString sentence = (message.isUnread() ? u"未读消息："_s : u"已读消息："_s) + message.title() + u"，来自"_s + message.senderName();
         if (!time.isEmpty()) {
             sentence += u"，"_s + time;

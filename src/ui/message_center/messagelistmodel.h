@@ -20,7 +20,7 @@ public:
     enum Role {
         MessageRole = Qt::UserRole + 1, // the whole Message; its own properties are read from it
         BodyLineRole, // "body" on one line, each line break a space; "" when absent
-        TimeTextRole, // formatTime("created_at")
+        TimeTextRole, // timeText(): "created_at" relative to now
         AccessibleTextRole, // title, source, time and read state in one sentence for screen readers
     };
     Q_ENUM(Role)

@@ -25,7 +25,7 @@ QString formatTime(const QJsonValue &createdAt, const QDateTime &now)
     return u"%1/%2/%3"_s.arg(day.year()).arg(day.month()).arg(day.day());
 }
 
-QString MessagePresentation::timeText(const Message &message) const
+QString timeText(const Message &message)
 {
     return formatTime(message.createdAt(), QDateTime::currentDateTime());
 }

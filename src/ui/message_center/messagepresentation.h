@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QJsonValue>
-#include <QString>
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 // How a message's time is shown, the same in every view.
@@ -14,6 +14,8 @@
 // "3月7日" earlier this year, "2025/3/7" in another year, "" when it is absent
 // or not an ISO date-time. A text without a zone is local time already.
 [[nodiscard]] QString formatTime(const QJsonValue &createdAt, const QDateTime &now);
+// formatTime() of the message's "created_at", relative to now.
+[[nodiscard]] QString timeText(const Message &message);
 
 // What QML shows of a message beyond its own properties.
 class MessagePresentation : public QObject
@@ -25,6 +27,5 @@ class MessagePresentation : public QObject
 public:
     using QObject::QObject;
 
-    // formatTime() of its "created_at", relative to now.
-    Q_INVOKABLE [[nodiscard]] QString timeText(const Message &message) const;
+    Q_INVOKABLE [[nodiscard]] QString timeText(const Message &message) const { return ::timeText(message); }
 };

@@ -1,4 +1,3 @@
-#include "services/appservices.h"
 #include "app/startup.h"
 #include "app/tovanaappstate.h"
 #include "awaittask.h"
@@ -6,6 +5,7 @@
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "notifications/notificationservice.h"
+#include "services/appservices.h"
 #include "shell/desktopshellstate.h"
 #include "shell/desktopwindow.h"
 #include "sign_in/authpagestate.h"
@@ -48,6 +48,25 @@ PlatformServices fakePlatform(FakeLinkReceiver &links, std::unique_ptr<MemoryCre
     PlatformServices platform = fakePlatformServices(&links);
     platform.credentialStore = std::move(store);
     return platform;
+}
+
+// The service of a signed-in person with an empty inbox and an open stream.
+void serveEmptyInbox(FakeService &service)
+{
+    service.script("GET", u"/api/v1/me"_s, FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
+    service.script(
+        "GET", u"/api/v1/messages"_s,
+        FakeService::json(200,
+                          {{u"data"_s, QJsonArray()}, {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
+    service.script("GET", u"/api/v1/messages/stream"_s, FakeService::stream());
+}
+
+// A keyring holding a signed-in session.
+std::unique_ptr<MemoryCredentialStore> signedInStore()
+{
+    auto store = std::make_unique<MemoryCredentialStore>();
+    store->entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}};
+    return store;
 }
 
 QQuickWindow *mainWindow(ClientStartup &client)
@@ -226,17 +245,9 @@ private Q_SLOTS:
     void networkWatchedLaterStillReconnects()
     {
         FakeService service;
-        service.script("GET", u"/api/v1/me"_s,
-                       FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
-        service.script(
-            "GET", u"/api/v1/messages"_s,
-            FakeService::json(
-                200, {{u"data"_s, QJsonArray()}, {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
-        service.script("GET", u"/api/v1/messages/stream"_s, FakeService::stream());
+        serveEmptyInbox(service);
         FakeLinkReceiver links;
-        auto store = std::make_unique<MemoryCredentialStore>();
-        store->entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}};
-        PlatformServices platform = fakePlatform(links, std::move(store));
+        PlatformServices platform = fakePlatform(links, signedInStore());
         auto *network = static_cast<FakeNetworkReachability *>(platform.networkReachability.get());
         ClientStartup client(std::move(platform), service.baseUrl());
         QVERIFY(client.showWindow());
@@ -284,17 +295,9 @@ private Q_SLOTS:
         QFETCH(bool, windowShown);
 
         FakeService service;
-        service.script("GET", u"/api/v1/me"_s,
-                       FakeService::json(200, {{u"data"_s, QJsonObject{{u"account"_s, u"1234567890"_s}, {u"display_name"_s, u"小鸣"_s}}}}));
-        service.script(
-            "GET", u"/api/v1/messages"_s,
-            FakeService::json(
-                200, {{u"data"_s, QJsonArray()}, {u"meta"_s, QJsonObject{{u"page"_s, 1}, {u"total"_s, 0}, {u"all_total"_s, 0}, {u"unread_total"_s, 0}}}}));
-        service.script("GET", u"/api/v1/messages/stream"_s, FakeService::stream());
+        serveEmptyInbox(service);
         FakeLinkReceiver links;
-        auto store = std::make_unique<MemoryCredentialStore>();
-        store->entries = {{u"access_token"_s, u"A1"_s}, {u"refresh_token"_s, u"R1"_s}};
-        PlatformServices platform = fakePlatform(links, std::move(store));
+        PlatformServices platform = fakePlatform(links, signedInStore());
         auto *tray = static_cast<FakeTrayIcon *>(platform.trayIcon.get());
         tray->available = trayAvailable;
         auto *network = static_cast<FakeNetworkReachability *>(platform.networkReachability.get());
